@@ -1,0 +1,67 @@
+// Mirabuz: a small 3D scene. Start-up, and the display, reshape and keyboard
+// handlers; everything after start-up happens in GLUT's handlers.
+#include "mirabuz.h"
+
+#include "desktop.h"
+#include "texts.h"
+
+#include <GL/gl.h>
+#include <GL/glut.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr int windowWidth = 640;
+constexpr int windowHeight = 480;
+constexpr unsigned char escapeKey = 27;
+} // namespace
+
+void onDisplay()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawScene();
+    // Asking for the next frame from every frame is the only clock: the
+    // teapot moves one step per frame drawn.
+    glutPostRedisplay();
+    glutSwapBuffers();
+}
+
+void onReshape(int width, int height)
+{
+    // The projection keeps its own aspect, so the picture stretches with the
+    // window; an aimed camera goes back to the standard (or chase) view.
+    glViewport(0, 0, width, height);
+    setupView();
+}
+
+void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
+{
+    if (key == escapeKey)
+        std::exit(0);
+}
+
+int main(int argc, char** argv)
+{
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(windowWidth, windowHeight);
+    glutInitWindowPosition(0, 0);
+    // After the size and position, so that -geometry on the command line wins.
+    glutInit(&argc, argv);
+
+    // GLUT takes the title as Latin-1; the exact title follows right after.
+    char title[textCapacity];
+    latin1FromCp1250(windowTitle, title, sizeof title);
+    glutCreateWindow(title);
+    showWindowTitle(windowTitle);
+    syncSwapsToRefresh();
+
+    glutReshapeFunc(onReshape);
+    glutDisplayFunc(onDisplay);
+    glutKeyboardFunc(onKeyboard);
+    glutMouseFunc(onMouse);
+    createChaseMenu();
+    setupView();
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,20 @@
+// Every text the program shows, held as 8-bit Windows-1250, and the
+// conversions the platforms need.
+#pragma once
+
+#include <cstddef>
+
+extern const char windowTitle[];
+extern const char chaseMenuLabel[];
+extern const char chaseOnMessage[];
+extern const char chaseOffMessage[];
+extern const char messageCaption[];
+
+// Room for any converted text; longer input is cut at a whole character.
+constexpr std::size_t textCapacity = 512;
+
+// The conversions always terminate the output, cutting it if it does not fit.
+void utf8FromCp1250(const char* text, char* out, std::size_t outSize);
+void utf16FromCp1250(const char* text, char16_t* out, std::size_t outSize);
+// Letters missing from Latin-1 become their base letters ("č" becomes "c").
+void latin1FromCp1250(const char* text, char* out, std::size_t outSize);

@@ -1,0 +1,18 @@
+// The desktop layer, recorded: titles and messages arrive as Windows-1250.
+#include "desktop.h"
+#include "recorder.h"
+
+namespace {
+void record(const char* name, const char* text = "", const char* detail = "")
+{
+    Call call;
+    call.name = name;
+    call.text = text;
+    call.detail = detail;
+    recordedCalls().push_back(call);
+}
+} // namespace
+
+void showWindowTitle(const char* title) { record("showWindowTitle", title); }
+void syncSwapsToRefresh() { record("syncSwapsToRefresh"); }
+void showMessage(const char* caption, const char* text) { record("showMessage", caption, text); }
