@@ -1,0 +1,259 @@
+#include "xsession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+std::vector<char*> argumentVector(const std::vector<std::string>& argv)
+{
+    std::vector<char*> out;
+    for (const std::string& a : argv)
+        out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+bool waitUntil(const std::function<bool()>& condition, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        sleepFor(0.02);
+    }
+    return true;
+}
+
+VirtualDisplay::VirtualDisplay(int width, int height)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        fail("pipe failed");
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
+                                           "-nolisten", "tcp", "-noreset"};
+    server_ = fork();
+    if (server_ == 0) {
+        close(pipeFds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> args = argumentVector(argv);
+        execvp("Xvfb", args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&ready, 1, 20000) > 0) {
+        char buffer[16];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        number.append(buffer, std::size_t(n));
+    }
+    close(pipeFds[0]);
+    if (number.empty())
+        fail("Xvfb did not start (is it installed?)");
+    name_ = ":" + number.substr(0, number.find('\n'));
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_)
+        fail("cannot connect to " + name_);
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+Process::Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile)
+{
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", display.c_str(), 1);
+        if (!outputFile.empty()) {
+            const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        std::vector<char*> args = argumentVector(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Process::~Process()
+{
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitForExit(10);
+    }
+}
+
+bool Process::running() { return waitForExit(0) == -1; }
+
+int Process::waitForExit(double seconds)
+{
+    waitUntil(
+        [&] {
+            if (status_ != -1)
+                return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_)
+                return false;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        seconds);
+    return status_;
+}
+
+std::string utf8Property(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, XInternAtom(display, "UTF8_STRING", False),
+                           &type, &format, &count, &after, &data) != Success)
+        return "";
+    std::string text = data && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
+    if (data)
+        XFree(data);
+    return text;
+}
+
+std::string textProperty(Display* display, Window window, const char* name)
+{
+    XTextProperty property;
+    if (!XGetTextProperty(display, window, &property, XInternAtom(display, name, False)))
+        return "";
+    char** list = nullptr;
+    int count = 0;
+    std::string text;
+    if (Xutf8TextPropertyToTextList(display, &property, &list, &count) == Success && count > 0)
+        text = list[0];
+    if (list)
+        XFreeStringList(list);
+    XFree(property.value);
+    return text;
+}
+
+std::vector<Window> topLevelWindows(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+Window findWindow(Display* display, const std::function<bool(const std::string&)>& match)
+{
+    for (Window window : topLevelWindows(display))
+        if (match(utf8Property(display, window, "_NET_WM_NAME")))
+            return window;
+    return 0;
+}
+
+Geometry geometryOf(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+Picture grab(Display* display, Window window)
+{
+    const Geometry g = geometryOf(display, window);
+    Picture picture;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(g.width), unsigned(g.height), AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    picture.width = g.width;
+    picture.height = g.height;
+    picture.pixels.reserve(std::size_t(g.width * g.height));
+    for (int row = 0; row < g.height; ++row)
+        for (int column = 0; column < g.width; ++column) {
+            const unsigned long p = XGetPixel(image, column, row);
+            picture.pixels.push_back({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+        }
+    XDestroyImage(image);
+    return picture;
+}
+
+void movePointer(Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+}
+
+void pressButton(Display* display, int button)
+{
+    XTestFakeButtonEvent(display, unsigned(button), True, CurrentTime);
+    XSync(display, False);
+}
+
+void releaseButton(Display* display, int button)
+{
+    XTestFakeButtonEvent(display, unsigned(button), False, CurrentTime);
+    XSync(display, False);
+}
+
+void clickButton(Display* display, int button)
+{
+    pressButton(display, button);
+    releaseButton(display, button);
+}
+
+void tapKey(Display* display, unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}

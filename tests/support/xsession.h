@@ -1,0 +1,77 @@
+// A private virtual X display for each test, the program under test running
+// on it, and real input through the XTest extension.
+#pragma once
+
+#include "picture.h"
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Xlib's types, without its macros (None, Bool, Status...), which clash
+// with GoogleTest's names.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+// Starts its own Xvfb, so tests can run side by side without sharing input.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(int width = 1280, int height = 1024);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+    Display* display() const { return display_; }
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// A child process; killed on destruction if it is still running.
+class Process {
+public:
+    // `display` empty: the child runs with no DISPLAY at all.
+    Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile = "");
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The exit status, or -1 if it has not ended within `seconds`;
+    // 128 + signal if a signal ended it.
+    int waitForExit(double seconds);
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+bool waitUntil(const std::function<bool()>& condition, double seconds);
+void sleepFor(double seconds);
+
+std::string utf8Property(Display* display, Window window, const char* name);
+// Text properties such as WM_NAME, decoded whatever their encoding.
+std::string textProperty(Display* display, Window window, const char* name);
+
+// The mapped top-level windows, bottom to top.
+std::vector<Window> topLevelWindows(Display* display);
+// A mapped top-level window whose _NET_WM_NAME satisfies `match`, or 0.
+Window findWindow(Display* display, const std::function<bool(const std::string&)>& match);
+
+struct Geometry {
+    int x, y, width, height;
+};
+Geometry geometryOf(Display* display, Window window);
+Picture grab(Display* display, Window window);
+
+// Real input, as if from the keyboard and mouse.
+void movePointer(Display* display, int x, int y);
+void pressButton(Display* display, int button);
+void releaseButton(Display* display, int button);
+void clickButton(Display* display, int button);
+void tapKey(Display* display, unsigned long keysym);
