@@ -1,0 +1,119 @@
+// The real program on a private Xvfb, driven with real input (XTest).
+#include "running_program.h"
+
+#include <X11/keysym.h>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const std::string title = "Q417 - Zápočet, 2000 jaro, " MIRABUZ_AUTHOR ", " MIRABUZ_EMAIL;
+
+TEST(EndToEnd, WindowIs640By480AtTheOriginWithTheExactTitle)
+{
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    const Geometry g = running.geometry();
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+    EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_NAME"), title);
+    EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_ICON_NAME"), title);
+    // Window managers that read only WM_NAME decode it to the same text.
+    EXPECT_EQ(textProperty(running.x(), running.window, "WM_NAME"), title);
+    EXPECT_EQ(textProperty(running.x(), running.window, "WM_ICON_NAME"), title);
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+    savePng(running.picture(), RunningProgram::artefact("standard"));
+}
+
+TEST(EndToEnd, PictureKeepsChangingWithoutInput)
+{
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    Picture previous = running.picture();
+    for (int i = 0; i < 4; ++i) {
+        sleepFor(0.25);
+        const Picture next = running.picture();
+        EXPECT_GT(countDifferences(previous, next), 100) << "the teapot should have moved";
+        previous = next;
+    }
+}
+
+TEST(EndToEnd, MiddleClickAimsTheCameraAndResizingRestoresTheStandardView)
+{
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    ASSERT_TRUE(showsScene(running, standardCamera()));
+
+    running.pointAt(0, 0);
+    clickButton(running.x(), 2);
+    EXPECT_TRUE(showsScene(running, aimedCamera(0, 0)));
+
+    running.pointAt(639, 479);
+    clickButton(running.x(), 2);
+    EXPECT_TRUE(showsScene(running, aimedCamera(639, 479)));
+
+    XResizeWindow(running.x(), running.window, 400, 300);
+    XSync(running.x(), False);
+    ASSERT_TRUE(waitUntil([&] { return running.picture().width == 400; }, 5));
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+}
+
+TEST(EndToEnd, OtherButtonsAndKeysChangeNothing)
+{
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    running.pointAt(35, 35);
+    clickButton(running.x(), 2);
+    ASSERT_TRUE(showsScene(running, aimedCamera(35, 35)));
+
+    running.pointAt(300, 200);
+    for (int button : {1, 4, 5})
+        clickButton(running.x(), button);
+    for (unsigned long key : {XK_a, XK_q, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_Delete, XK_F1, XK_Left,
+                              XK_Shift_L, XK_0})
+        tapKey(running.x(), key);
+    sleepFor(0.5);
+    EXPECT_TRUE(running.program->running());
+    EXPECT_TRUE(showsScene(running, aimedCamera(35, 35))) << "the aimed view stays";
+}
+
+TEST(EndToEnd, EscapeEndsTheProgramWithStatusZero)
+{
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    running.pointAt(320, 240);
+    tapKey(running.x(), XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(10), 0);
+}
+
+TEST(EndToEnd, GeometryOptionOfGlutWins)
+{
+    RunningProgram running({"-geometry", "320x240+50+60"});
+    ASSERT_TRUE(running.waitForWindow());
+    const Geometry g = running.geometry();
+    EXPECT_EQ(g.x, 50);
+    EXPECT_EQ(g.y, 60);
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 240);
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+}
+
+TEST(EndToEnd, WithoutADisplayItFailsWithAClearMessage)
+{
+    const std::string log = RunningProgram::artefact("output") + ".txt";
+    Process program({MIRABUZ_BINARY}, "", log);
+    const int status = program.waitForExit(10);
+    EXPECT_NE(status, -1) << "it must not hang";
+    EXPECT_NE(status, 0);
+    EXPECT_LT(status, 128) << "it must not crash";
+    FILE* file = std::fopen(log.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char text[512] = {};
+    EXPECT_GT(std::fread(text, 1, sizeof text - 1, file), 0u);
+    std::fclose(file);
+    EXPECT_NE(std::string(text).find("failed to open display"), std::string::npos) << text;
+}
+
+} // namespace
