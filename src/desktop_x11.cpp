@@ -82,10 +82,6 @@ void syncSwapsToRefresh()
 
 void showMessage(const char* caption, const char* text)
 {
-    // GLUT's requests, such as taking its pop-up menu down, would otherwise
-    // wait in Xlib's buffer for as long as the message is up.
-    if (Display* display = glXGetCurrentDisplay())
-        XSync(display, False);
     char utf8Caption[textCapacity];
     char utf8Text[textCapacity];
     utf8FromCp1250(caption, utf8Caption, sizeof utf8Caption);

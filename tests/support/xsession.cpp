@@ -31,6 +31,11 @@ std::vector<char*> argumentVector(const std::vector<std::string>& argv)
     return out;
 }
 
+// Windows come and go while the tests look at them (a message closing, a
+// menu going down); a request about a vanished window is simply answered
+// with nothing instead of ending the test.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 } // namespace
 
 void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -82,6 +87,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
         fail("cannot connect to " + name_);
+    XSetErrorHandler(ignoreError);
 }
 
 VirtualDisplay::~VirtualDisplay()
@@ -180,7 +186,7 @@ std::vector<Window> topLevelWindows(Display* display)
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return found;
     for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
+        XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
             found.push_back(children[i]);
     }
@@ -199,7 +205,7 @@ Window findWindow(Display* display, const std::function<bool(const std::string&)
 
 Geometry geometryOf(Display* display, Window window)
 {
-    XWindowAttributes attributes;
+    XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     int x = 0, y = 0;
     Window child = 0;

@@ -1,0 +1,141 @@
+// The chase switch on the real program: the right-button menu, the modal
+// messages and the chase view, driven with real input (XTest).
+#include "running_program.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+Window viewableWindowNamed(Display* display, const std::string& wmName)
+{
+    for (Window window : topLevelWindows(display))
+        if (textProperty(display, window, "WM_NAME") == wmName)
+            return window;
+    return 0;
+}
+
+Picture screen(Display* display) { return grab(display, DefaultRootWindow(display)); }
+
+class ChaseSwitch : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(running.waitForWindow()); }
+
+    // Opens the menu with a right press, chooses its entry by releasing on
+    // it, and returns the message window that this brings up.
+    Window chooseMenuEntry(const std::string& artefact)
+    {
+        running.pointAt(200, 150);
+        pressButton(running.x(), 3);
+        Window menu = 0;
+        EXPECT_TRUE(waitUntil([&] { return (menu = viewableWindowNamed(running.x(), "freeglut menu")) != 0; }, 5));
+        if (!menu)
+            return 0;
+        // GLUT draws the menu's label once the pointer moves over it.
+        const Geometry entry = geometryOf(running.x(), menu);
+        movePointer(running.x(), entry.x + entry.width / 2, entry.y + entry.height / 2);
+        // Black letters on a light background; until drawn it is all black.
+        const bool drawn = waitUntil(
+            [&] {
+                return findNear(grab(running.x(), menu), entry.width / 2.0, entry.height / 2.0, entry.height / 2,
+                                {200, 200, 200}, 60);
+            },
+            3);
+        EXPECT_TRUE(drawn) << "the menu shows its label";
+        if (!artefact.empty())
+            savePng(screen(running.x()), RunningProgram::artefact(artefact));
+        releaseButton(running.x(), 3);
+
+        Window message = 0;
+        EXPECT_TRUE(waitUntil([&] { return (message = findWindow(running.x(), [](const std::string& name) {
+                                                 return name == "Mirabuz";
+                                             })) != 0;
+                              },
+                              10));
+        return message;
+    }
+
+    void dismiss(Window message, unsigned long key)
+    {
+        XSetInputFocus(running.x(), message, RevertToPointerRoot, CurrentTime);
+        tapKey(running.x(), key);
+        EXPECT_TRUE(waitUntil([&] { return topLevelWindows(running.x()).size() == 1 ||
+                                           !findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; }); },
+                              10));
+    }
+
+    // In the chase view the camera follows the teapot one frame behind, so
+    // the teapot stays near the middle of the window.
+    ::testing::AssertionResult teapotStaysInTheMiddle()
+    {
+        const auto inTheMiddle = [&] {
+            const Picture picture = running.picture();
+            return findNear(picture, picture.width / 2.0, picture.height / 2.0, picture.width / 20, teapotColour, 40);
+        };
+        // The program may take a moment to resume after a message.
+        waitUntil(inTheMiddle, 5);
+        for (int i = 0; i < 5; ++i) {
+            const Picture picture = running.picture();
+            if (!findNear(picture, picture.width / 2.0, picture.height / 2.0, picture.width / 20, teapotColour, 40)) {
+                savePng(picture, RunningProgram::artefact("not-chasing"));
+                return ::testing::AssertionFailure() << "no teapot in the middle of picture " << i;
+            }
+            sleepFor(0.1);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    RunningProgram running;
+};
+
+TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
+{
+    const Window on = chooseMenuEntry("menu");
+    ASSERT_NE(on, 0u);
+    sleepFor(0.3);
+    const Picture onMessage = grab(running.x(), on);
+    savePng(screen(running.x()), RunningProgram::artefact("message-on"));
+    EXPECT_EQ(viewableWindowNamed(running.x(), "freeglut menu"), 0u) << "the menu is gone while the message is up";
+    // Modal: the program waits for the message, so its picture stands still.
+    const Picture before = running.picture();
+    sleepFor(0.3);
+    EXPECT_EQ(countDifferences(before, running.picture()), 0);
+    dismiss(on, XK_Return);
+
+    EXPECT_TRUE(teapotStaysInTheMiddle());
+    running.pointAt(0, 0);
+    clickButton(running.x(), 2);
+    sleepFor(0.3);
+    EXPECT_TRUE(teapotStaysInTheMiddle()) << "middle clicks are ignored in the chase view";
+    XResizeWindow(running.x(), running.window, 500, 400);
+    XSync(running.x(), False);
+    ASSERT_TRUE(waitUntil([&] { return running.picture().width == 500; }, 5));
+    EXPECT_TRUE(teapotStaysInTheMiddle()) << "a resize keeps the chase view";
+
+    const Window off = chooseMenuEntry("");
+    ASSERT_NE(off, 0u);
+    sleepFor(0.3);
+    savePng(screen(running.x()), RunningProgram::artefact("message-off"));
+    EXPECT_GT(countDifferences(onMessage, grab(running.x(), off)), 0) << "the second message says something else";
+    dismiss(off, XK_Escape);
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+    EXPECT_TRUE(running.program->running());
+}
+
+TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
+{
+    running.pointAt(200, 150);
+    pressButton(running.x(), 3);
+    ASSERT_TRUE(waitUntil([&] { return viewableWindowNamed(running.x(), "freeglut menu") != 0; }, 5));
+    // Released away from the entry, GLUT's menu stays open until the next
+    // click elsewhere.
+    running.pointAt(600, 450);
+    releaseButton(running.x(), 3);
+    clickButton(running.x(), 1);
+    EXPECT_TRUE(waitUntil([&] { return viewableWindowNamed(running.x(), "freeglut menu") == 0; }, 5));
+    sleepFor(0.5);
+    EXPECT_EQ(findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; }), 0u);
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+}
+
+} // namespace
