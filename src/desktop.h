@@ -6,6 +6,11 @@
 // Gives the current GLUT window its title as the window system should show it.
 void showWindowTitle(const char* title);
 
+// Asks the window system to keep what pop-ups cover of the current window.
+// The modal message blocks GLUT's loop, so the window cannot repaint the
+// place where the menu was until the message is dismissed.
+void keepCoveredContents();
+
 // Asks for buffer swaps synced to the display's refresh, where the driver
 // offers it, so the animation steps once per refresh; silently does nothing
 // where it does not.

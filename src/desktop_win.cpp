@@ -33,6 +33,12 @@ void showWindowTitle(const char* title)
     SetWindowTextW(window, wide);
 }
 
+void keepCoveredContents()
+{
+    // Nothing to do: the message box runs its own message loop, which lets
+    // GLUT repaint the window while the message is up.
+}
+
 void syncSwapsToRefresh()
 {
     // WGL_EXT_swap_control; the driver returns no function where it lacks it.

@@ -16,9 +16,8 @@ namespace {
 
 void setUtf8Property(Display* display, Window window, const char* name, const char* utf8)
 {
-    XChangeProperty(display, window, XInternAtom(display, name, False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8), int(std::strlen(utf8)));
+    XChangeProperty(display, window, XInternAtom(display, name, False), XInternAtom(display, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8), int(std::strlen(utf8)));
 }
 
 // Whole-word search of a GLX extension list.
@@ -59,6 +58,17 @@ void showWindowTitle(const char* title)
         XFree(property.value);
     }
     XFlush(display);
+}
+
+void keepCoveredContents()
+{
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || !window)
+        return;
+    XSetWindowAttributes attributes;
+    attributes.backing_store = WhenMapped;
+    XChangeWindowAttributes(display, window, CWBackingStore, &attributes);
 }
 
 void syncSwapsToRefresh()

@@ -24,7 +24,7 @@ float teapotAngle = 0.0f;
 namespace {
 
 constexpr double teapotSize = 2.0;
-constexpr double phaseStep = 0.1; // leaves a corner once its turn is over
+constexpr double phaseStep = 0.1;   // leaves a corner once its turn is over
 constexpr double sideLength = 15.0; // in units of phase
 
 // Turning on the spot at a corner: the angle eases from its value on arrival

@@ -10,7 +10,8 @@
 #endif
 
 // \xe1 is "á", \xe8 "č", \xe9 "é", \xed "í", \xf8 "ř" and \x9e "ž".
-const char windowTitle[] = "Q417 - Z\xe1po\xe8" "et, 2000 jaro, " MIRABUZ_AUTHOR ", " MIRABUZ_EMAIL;
+const char windowTitle[] = "Q417 - Z\xe1po\xe8"
+                           "et, 2000 jaro, " MIRABUZ_AUTHOR ", " MIRABUZ_EMAIL;
 const char chaseMenuLabel[] = "Ne/pron\xe1sledov\xe1n\xed konvi\xe8ky z\xe1ke\xf8n\xe9";
 const char chaseOnMessage[] = "Sledov\xe1n\xed konvi\xe8ky divok\xe9, neposedn\xe9...";
 const char chaseOffMessage[] = "U\x9e se mi to\xe8\xed hlava. Dost pron\xe1sledov\xe1n\xed...";
@@ -18,14 +19,13 @@ const char messageCaption[] = "Mirabuz";
 
 namespace {
 
-constexpr char16_t replacement = 0xFFFD; // the five bytes the code page leaves undefined
-
-// Unicode for the bytes 0x80 to 0xFF; the lower half is ASCII.
+// Unicode for the bytes 0x80 to 0xFF; the lower half is ASCII. The five
+// bytes that the code page leaves undefined read as U+FFFD.
 constexpr char16_t upperHalf[128] = {
-    0x20AC, replacement, 0x201A, replacement, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
-    replacement, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
-    replacement, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
-    replacement, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0xFFFD, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
     0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, // 0xA0
     0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
     0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, // 0xB0
@@ -43,14 +43,14 @@ constexpr char16_t upperHalf[128] = {
 // What stands in Latin-1 for the characters it lacks: the base letter, or
 // the nearest ASCII sign. Zero where the character is in Latin-1 itself.
 constexpr char latin1StandIn[128] = {
-    'E', '?', ',', '?', '"', '.', '+', '+', '?', '%', 'S', '<', 'S', 'T', 'Z', 'Z', // 0x80
+    'E', '?',  ',',  '?', '"', '.', '+', '+', '?', '%', 'S', '<', 'S', 'T', 'Z', 'Z', // 0x80
     '?', '\'', '\'', '"', '"', '.', '-', '-', '?', 'T', 's', '>', 's', 't', 'z', 'z', // 0x90
-    0, '^', '^', 'L', 0, 'A', 0, 0, 0, 0, 'S', 0, 0, 0, 0, 'Z', // 0xA0
-    0, 0, ',', 'l', 0, 0, 0, 0, 0, 'a', 's', 0, 'L', '"', 'l', 'z', // 0xB0
-    'R', 0, 0, 'A', 0, 'L', 'C', 0, 'C', 0, 'E', 0, 'E', 0, 0, 'D', // 0xC0
-    'D', 'N', 'N', 0, 0, 'O', 0, 0, 'R', 'U', 0, 'U', 0, 0, 'T', 0, // 0xD0
-    'r', 0, 0, 'a', 0, 'l', 'c', 0, 'c', 0, 'e', 0, 'e', 0, 0, 'd', // 0xE0
-    'd', 'n', 'n', 0, 0, 'o', 0, 0, 'r', 'u', 0, 'u', 0, 0, 't', '.', // 0xF0
+    0,   '^',  '^',  'L', 0,   'A', 0,   0,   0,   0,   'S', 0,   0,   0,   0,   'Z', // 0xA0
+    0,   0,    ',',  'l', 0,   0,   0,   0,   0,   'a', 's', 0,   'L', '"', 'l', 'z', // 0xB0
+    'R', 0,    0,    'A', 0,   'L', 'C', 0,   'C', 0,   'E', 0,   'E', 0,   0,   'D', // 0xC0
+    'D', 'N',  'N',  0,   0,   'O', 0,   0,   'R', 'U', 0,   'U', 0,   0,   'T', 0,   // 0xD0
+    'r', 0,    0,    'a', 0,   'l', 'c', 0,   'c', 0,   'e', 0,   'e', 0,   0,   'd', // 0xE0
+    'd', 'n',  'n',  0,   0,   'o', 0,   0,   'r', 'u', 0,   'u', 0,   0,   't', '.', // 0xF0
 };
 
 char16_t unicodeOf(char c)

@@ -47,11 +47,12 @@ protected:
         releaseButton(running.x(), 3);
 
         Window message = 0;
-        EXPECT_TRUE(waitUntil([&] { return (message = findWindow(running.x(), [](const std::string& name) {
-                                                 return name == "Mirabuz";
-                                             })) != 0;
-                              },
-                              10));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return (message = findWindow(running.x(), [](const std::string& name) { return name == "Mirabuz"; })) !=
+                       0;
+            },
+            10));
         return message;
     }
 
@@ -59,9 +60,12 @@ protected:
     {
         XSetInputFocus(running.x(), message, RevertToPointerRoot, CurrentTime);
         tapKey(running.x(), key);
-        EXPECT_TRUE(waitUntil([&] { return topLevelWindows(running.x()).size() == 1 ||
-                                           !findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; }); },
-                              10));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return topLevelWindows(running.x()).size() == 1 ||
+                       !findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; });
+            },
+            10));
     }
 
     // In the chase view the camera follows the teapot one frame behind, so
@@ -96,6 +100,13 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
     const Picture onMessage = grab(running.x(), on);
     savePng(screen(running.x()), RunningProgram::artefact("message-on"));
     EXPECT_EQ(viewableWindowNamed(running.x(), "freeglut menu"), 0u) << "the menu is gone while the message is up";
+    // ...and so is its picture on the screen: the window system gives back
+    // what it covered. (The window is at the screen's origin.)
+    const Picture window = screen(running.x());
+    for (int row = 150; row < 180; row += 2)
+        for (int column = 200; column < 500; column += 4)
+            ASSERT_FALSE(similar(window.at(column, row), {255, 255, 255}, 20))
+                << "menu still drawn at " << column << ", " << row;
     // Modal: the program waits for the message, so its picture stands still.
     const Picture before = running.picture();
     sleepFor(0.3);

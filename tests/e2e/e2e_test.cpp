@@ -71,8 +71,8 @@ TEST(EndToEnd, OtherButtonsAndKeysChangeNothing)
     running.pointAt(300, 200);
     for (int button : {1, 4, 5})
         clickButton(running.x(), button);
-    for (unsigned long key : {XK_a, XK_q, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_Delete, XK_F1, XK_Left,
-                              XK_Shift_L, XK_0})
+    for (unsigned long key :
+         {XK_a, XK_q, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_Delete, XK_F1, XK_Left, XK_Shift_L, XK_0})
         tapKey(running.x(), key);
     sleepFor(0.5);
     EXPECT_TRUE(running.program->running());

@@ -24,7 +24,8 @@ public:
     {
         return waitUntil(
             [&] {
-                window = findWindow(display.display(), [](const std::string& name) { return name.rfind("Q417", 0) == 0; });
+                window =
+                    findWindow(display.display(), [](const std::string& name) { return name.rfind("Q417", 0) == 0; });
                 if (!window)
                     return false;
                 const Picture picture = grab(display.display(), window);

@@ -14,5 +14,6 @@ void record(const char* name, const char* text = "", const char* detail = "")
 } // namespace
 
 void showWindowTitle(const char* title) { record("showWindowTitle", title); }
+void keepCoveredContents() { record("keepCoveredContents"); }
 void syncSwapsToRefresh() { record("syncSwapsToRefresh"); }
 void showMessage(const char* caption, const char* text) { record("showMessage", caption, text); }

@@ -27,7 +27,8 @@ bool insideQuad(const WindowPoint (&quad)[4], double column, double row, double 
         const WindowPoint& a = quad[i];
         const WindowPoint& b = quad[(i + 1) % 4];
         const double length = std::hypot(b.column - a.column, b.row - a.row);
-        const double distance = ((b.column - a.column) * (row - a.row) - (b.row - a.row) * (column - a.column)) / length;
+        const double distance =
+            ((b.column - a.column) * (row - a.row) - (b.row - a.row) * (column - a.column)) / length;
         if (std::abs(distance) < margin)
             return true; // too close to call: treat as inside
         const int s = distance > 0 ? 1 : -1;
@@ -71,7 +72,8 @@ bool savePng(const Picture& picture, const std::string& path)
         return false;
     std::fprintf(file, "P6\n%d %d\n255\n", picture.width, picture.height);
     for (const Rgb& p : picture.pixels) {
-        const unsigned char bytes[3] = {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g), static_cast<unsigned char>(p.b)};
+        const unsigned char bytes[3] = {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
+                                        static_cast<unsigned char>(p.b)};
         std::fwrite(bytes, 1, 3, file);
     }
     std::fclose(file);
@@ -88,26 +90,32 @@ Probes probeStaticScene(const Picture& picture, const Camera& camera)
         if (!ok)
             probes.failures.push_back(describe(what, p));
     };
-    const auto visible = [&](const WindowPoint& p, int margin) { return p.inFront && picture.contains(p.column, p.row, margin); };
+    const auto visible = [&](const WindowPoint& p, int margin) {
+        return p.inFront && picture.contains(p.column, p.row, margin);
+    };
 
     // The square's corners, each in its own colour; a little inside, where
     // the gradient has hardly begun.
     const struct {
         Vec3 corner;
         Rgb colour;
-    } corners[] = {{{-10, 0, -10}, {255, 0, 0}}, {{10, 0, -10}, {0, 255, 0}}, {{10, 0, 10}, {0, 0, 255}}, {{-10, 0, 10}, {0, 255, 255}}};
+    } corners[] = {{{-10, 0, -10}, {255, 0, 0}},
+                   {{10, 0, -10}, {0, 255, 0}},
+                   {{10, 0, 10}, {0, 0, 255}},
+                   {{-10, 0, 10}, {0, 255, 255}}};
     WindowPoint quad[4];
     for (int i = 0; i < 4; ++i) {
         const Vec3 c = corners[i].corner;
         quad[i] = place(c);
         const WindowPoint inset = place({c.x * 0.96, 0, c.z * 0.96});
         if (visible(inset, 2))
-            check(similar(picture.at(int(inset.column), int(inset.row)), corners[i].colour, 40), "square corner", inset);
+            check(similar(picture.at(int(inset.column), int(inset.row)), corners[i].colour, 40), "square corner",
+                  inset);
     }
 
     // Black all around the square: the picture's corners and edge midpoints.
     const double w = picture.width - 1, h = picture.height - 1;
-    const WindowPoint around[] = {{1, 1, true}, {w - 1, 1, true}, {1, h - 1, true}, {w - 1, h - 1, true},
+    const WindowPoint around[] = {{1, 1, true},     {w - 1, 1, true},     {1, h - 1, true}, {w - 1, h - 1, true},
                                   {w / 2, 1, true}, {w / 2, h - 1, true}, {1, h / 2, true}, {w - 1, h / 2, true}};
     const bool squareInFront = quad[0].inFront && quad[1].inFront && quad[2].inFront && quad[3].inFront;
     for (const WindowPoint& p : around)

@@ -1,7 +1,7 @@
 #include "xsession.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -57,8 +57,8 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     if (pipe(pipeFds) != 0)
         fail("pipe failed");
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
-                                           "-nolisten", "tcp", "-noreset"};
+    const std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     server_ = fork();
     if (server_ == 0) {
         close(pipeFds[0]);
@@ -152,8 +152,8 @@ std::string utf8Property(Display* display, Window window, const char* name)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, XInternAtom(display, "UTF8_STRING", False),
-                           &type, &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, XInternAtom(display, "UTF8_STRING", False), &type,
+                           &format, &count, &after, &data) != Success)
         return "";
     std::string text = data && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
     if (data)

@@ -41,7 +41,7 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     for (const Call& call : recordedCalls())
         names += std::string(call.name) + " ";
     EXPECT_EQ(names, "glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
-                     "glutCreateWindow showWindowTitle syncSwapsToRefresh "
+                     "glutCreateWindow showWindowTitle keepCoveredContents syncSwapsToRefresh "
                      "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
                      "glutCreateMenu glutAddMenuEntry glutAttachMenu "
                      "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
@@ -50,14 +50,17 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     EXPECT_EQ(describe(calls[1]), "glutInitWindowSize(640, 480)");
     EXPECT_EQ(describe(calls[2]), "glutInitWindowPosition(0, 0)");
     EXPECT_EQ(calls[3].arg(0), 2.0);
-    EXPECT_EQ(describe(calls[17]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
+    EXPECT_EQ(describe(calls[18]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
 
     // GLUT gets the title in Latin-1; the desktop layer the exact text.
     char latin1[textCapacity];
     latin1FromCp1250(windowTitle, latin1, sizeof latin1);
     EXPECT_EQ(calls[4].text, latin1);
     EXPECT_EQ(calls[5].text, windowTitle);
-    EXPECT_EQ(calls[5].text.rfind("Q417 - Z\xe1po\xe8" "et, 2000 jaro, ", 0), 0u);
+    EXPECT_EQ(calls[5].text.rfind("Q417 - Z\xe1po\xe8"
+                                  "et, 2000 jaro, ",
+                                  0),
+              0u);
 
     const GlutHandlers& handlers = glutHandlers();
     EXPECT_NE(handlers.display, nullptr);
@@ -104,7 +107,8 @@ TEST_F(AppTest, ReshapeFitsTheViewportAndRestoresTheStandardOrChaseView)
                                                     std::to_string(c.height) +
                                                     ")\nglMatrixMode(5889)\nglLoadIdentity()\n"
                                                     "gluPerspective(40, -1, 0, 10)\n"
-                                                    "gluLookAt(0, 30, -10, " + c.centre + ", 0, 0, 1)\n");
+                                                    "gluLookAt(0, 30, -10, " +
+                                                    c.centre + ", 0, 0, 1)\n");
     }
 }
 

@@ -157,8 +157,8 @@ protected:
 TEST_F(SceneTest, OpeningGrowsAndSpinsTheTeapotAtCornerZero)
 {
     const std::vector<Frame> frames = drawFrames(28);
-    const int phases[] = {-89, -80, -71, -63, -56, -50, -44, -39, -35, -31, -27, -24, -21, -18,
-                          -16, -14, -12, -10, -8,  -7,  -6,  -5,  -4,  -3,  -2,  -1};
+    const int phases[] = {-89, -80, -71, -63, -56, -50, -44, -39, -35, -31, -27, -24, -21,
+                          -18, -16, -14, -12, -10, -8,  -7,  -6,  -5,  -4,  -3,  -2,  -1};
     for (int n = 1; n <= 27; ++n) {
         const Frame& frame = frames[std::size_t(n)];
         SCOPED_TRACE("frame " + std::to_string(n));
@@ -205,9 +205,8 @@ TEST_F(SceneTest, FrameTableOfTheFirstTour)
     EXPECT_EQ(frames[84].phase, 14.9499998f);
     EXPECT_EQ(float(double(frames[84].phase) + 0.05), 15.0f);
 
-    const std::vector<double> corner1 = {121, 122, 123, 124, 125, 127, 129, 131, 134, 137,
-                                         141, 146, 152, 159, 167, 177, 189, 200, 209, 216,
-                                         221, 225, 229, 232, 234, 236, 237, 238, 239, 240};
+    const std::vector<double> corner1 = {121, 122, 123, 124, 125, 127, 129, 131, 134, 137, 141, 146, 152, 159, 167,
+                                         177, 189, 200, 209, 216, 221, 225, 229, 232, 234, 236, 237, 238, 239, 240};
     EXPECT_EQ(turnAngles(frames, 1, 85, 114), corner1);
 
     const std::vector<double> corner2 = turnAngles(frames, 2, 173, 202);
@@ -218,8 +217,8 @@ TEST_F(SceneTest, FrameTableOfTheFirstTour)
         EXPECT_EQ(corner2[i] - 120.0, corner1[i]) << "the turns at corners 1 and 2 ease alike";
 
     const std::vector<double> corner0 = turnAngles(frames, 0, 262, 313);
-    const std::vector<double> corner0Start = {1,  2,  3,  4,   5,   7,   9,   11,  14,  17,  21,
-                                              26, 32, 39, 47,  57,  69,  83,  100, 121, 146, 176,
+    const std::vector<double> corner0Start = {1,   2,   3,   4,   5,   7,   9,   11,  14,  17,  21,
+                                              26,  32,  39,  47,  57,  69,  83,  100, 121, 146, 176,
                                               212, 255, 307, 369, 443, 532, 639, 752, 842, 914, 972};
     ASSERT_EQ(corner0.size(), 52u);
     EXPECT_EQ(std::vector<double>(corner0.begin(), corner0.begin() + 33), corner0Start);
@@ -295,7 +294,7 @@ TEST_F(SceneTest, PhaseStepsEaseAlongASide)
         float phase, step;
     };
     // Middle of each side, near its corners, and just past a corner.
-    const Case cases[] = {{7.5f, 0.75f}, {14.9f, 0.05f}, {0.15f, 0.05f},  {22.5f, 0.75f},
+    const Case cases[] = {{7.5f, 0.75f},  {14.9f, 0.05f}, {0.15f, 0.05f},  {22.5f, 0.75f},
                           {29.9f, 0.05f}, {37.5f, 0.75f}, {44.97f, 0.05f}, {10.0f, 0.55f}};
     for (const Case& c : cases) {
         resetProgramState();

@@ -67,8 +67,7 @@ TEST_F(ViewTest, MiddleButtonAimsTheCameraAtAPointFromTheMousePosition)
         clearCalls();
         onMouse(c.button, c.state, c.x, c.y);
         ASSERT_EQ(recordedCalls().size(), 4u);
-        EXPECT_EQ(describeAll(std::vector<Call>(recordedCalls().begin(), recordedCalls().begin() + 3)),
-                  projection);
+        EXPECT_EQ(describeAll(std::vector<Call>(recordedCalls().begin(), recordedCalls().begin() + 3)), projection);
         const Call& look = recordedCalls()[3];
         ASSERT_STREQ(look.name, "gluLookAt");
         EXPECT_EQ(look.arg(0), 0.0);
@@ -98,18 +97,23 @@ TEST_F(ViewTest, OtherButtonsAndTheChaseViewLeaveEverythingAsItWas)
         int button, state;
     };
     const Case cases[] = {
-        {0, GLUT_LEFT_BUTTON, GLUT_DOWN}, {0, GLUT_LEFT_BUTTON, GLUT_UP}, {0, GLUT_RIGHT_BUTTON, GLUT_DOWN},
-        {0, 3, GLUT_DOWN},                {0, 4, GLUT_UP},                {0, -1, GLUT_DOWN},
-        {1, GLUT_MIDDLE_BUTTON, GLUT_DOWN}, {1, GLUT_MIDDLE_BUTTON, GLUT_UP}, {1, GLUT_LEFT_BUTTON, GLUT_DOWN},
+        {0, GLUT_LEFT_BUTTON, GLUT_DOWN},
+        {0, GLUT_LEFT_BUTTON, GLUT_UP},
+        {0, GLUT_RIGHT_BUTTON, GLUT_DOWN},
+        {0, 3, GLUT_DOWN},
+        {0, 4, GLUT_UP},
+        {0, -1, GLUT_DOWN},
+        {1, GLUT_MIDDLE_BUTTON, GLUT_DOWN},
+        {1, GLUT_MIDDLE_BUTTON, GLUT_UP},
+        {1, GLUT_LEFT_BUTTON, GLUT_DOWN},
     };
     for (const Case& c : cases) {
         chaseMode = c.chase;
         clearCalls();
         for (const int x : {0, 35, 639, -70, INT_MIN, INT_MAX})
             onMouse(c.button, c.state, x, x);
-        EXPECT_TRUE(recordedCalls().empty())
-            << "button " << c.button << " chase " << int(c.chase) << "\n"
-            << describeAll(recordedCalls());
+        EXPECT_TRUE(recordedCalls().empty()) << "button " << c.button << " chase " << int(c.chase) << "\n"
+                                             << describeAll(recordedCalls());
     }
 }
 

@@ -1,0 +1,37 @@
+# Shared by the scripts: installs the Debian packages that are missing.
+# shellcheck shell=bash
+
+# Build: compiler, CMake, GL/GLU/GLUT, X11 and SDL2 (the message box).
+BUILD_PACKAGES=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+                libx11-dev libsdl2-dev)
+# Running without a screen: a virtual X server and a screenshot tool.
+VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
+# Tests: GoogleTest, XTest for real input, the sanitizer runtimes come with
+# g++, valgrind, the static analysers and the MinGW cross-compiler.
+TEST_PACKAGES=(libgtest-dev libxtst-dev valgrind clang-tidy cppcheck clang-format g++-mingw-w64-x86-64 dpkg-dev
+               file)
+
+ensure_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Starts Xvfb on a free display; sets XVFB_PID and XVFB_DISPLAY.
+start_xvfb() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    read -r -t 20 number <"$fifo"
+    rm -f "$fifo"
+    XVFB_DISPLAY=":$number"
+}

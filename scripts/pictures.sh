@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures from the real program on a virtual display:
+# the end-to-end tests save what they see, and this copies it to docs/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build="$root/build/test"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target e2e_test mirabuz
+"$build/tests/e2e_test" --gtest_filter='EndToEnd.WindowIs*:ChaseSwitch.MenuTurns*' >/dev/null
+artefacts="$build/tests/artefacts"
+cp "$artefacts/WindowIs640By480AtTheOriginWithTheExactTitle-standard.png" "$root/docs/screenshot.png"
+# The message sits beside the window; keep both in the picture.
+convert "$artefacts/MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime-message-on.png" -crop 800x420+0+0 +repage \
+    "$root/docs/message.png"
+echo "Pictures saved in $root/docs"

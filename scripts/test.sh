@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Mirabuz and runs every test: unit tests (plain and with
+# AddressSanitizer and UndefinedBehaviorSanitizer), render tests, end-to-end
+# tests and the checks on the code. Each test that needs X starts its own Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build="$root/build/test"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 900
