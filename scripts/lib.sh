@@ -4,8 +4,9 @@
 # Build: compiler, CMake, GL/GLU/GLUT, X11 and SDL2 (the message box).
 BUILD_PACKAGES=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
                 libx11-dev libsdl2-dev)
-# Running without a screen: a virtual X server and a screenshot tool.
-VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
+# Running without a screen: a virtual X server, the fonts the message box
+# draws with, and a screenshot tool.
+VIRTUAL_DISPLAY_PACKAGES=(xvfb xfonts-base imagemagick)
 # Tests: GoogleTest, XTest for real input, the sanitizer runtimes come with
 # g++, valgrind, the static analysers and the MinGW cross-compiler.
 TEST_PACKAGES=(libgtest-dev libxtst-dev valgrind clang-tidy cppcheck clang-format g++-mingw-w64-x86-64 dpkg-dev

@@ -95,7 +95,7 @@ void turnAtCorner(const Turn& turn)
 
 void travelSide(const Side& side)
 {
-    const float t = float((double(teapotPhase) - side.startPhase) * 5.0 / sideLength);
+    const auto t = float((double(teapotPhase) - side.startPhase) * 5.0 / sideLength);
     glLoadIdentity();
     placeTeapot(float(side.x + side.dx * t), float(side.z + side.dz * t));
     if (side.rotates)
@@ -127,9 +127,11 @@ void drawOpeningTeapot()
 {
     glLoadIdentity();
     placeTeapot(turns[0].x, turns[0].z);
-    teapotPhase = float(double(teapotPhase) + std::abs(truncated(10.0 - teapotPhase)) / 10);
+    // Whole steps only, shrinking as the phase nears 0, where it ends exactly.
+    const int growth = std::abs(truncated(10.0 - teapotPhase)) / 10;
+    teapotPhase = float(double(teapotPhase) + growth);
     const int grown = std::abs(truncated(openingStart - teapotPhase));
-    const float scale = float(grown / 100.0);
+    const auto scale = float(grown / 100.0);
     teapotAngle = float(grown / 100.0 * openingSpin);
     glRotated(double(teapotAngle), 0.0, 1.0, 0.0);
     glutWireTeapot(teapotSize * scale);

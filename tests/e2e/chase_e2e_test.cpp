@@ -7,66 +7,12 @@
 
 namespace {
 
-Window viewableWindowNamed(Display* display, const std::string& wmName)
-{
-    for (Window window : topLevelWindows(display))
-        if (textProperty(display, window, "WM_NAME") == wmName)
-            return window;
-    return 0;
-}
-
-Picture screen(Display* display) { return grab(display, DefaultRootWindow(display)); }
-
 class ChaseSwitch : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(running.waitForWindow()); }
 
-    // Opens the menu with a right press, chooses its entry by releasing on
-    // it, and returns the message window that this brings up.
-    Window chooseMenuEntry(const std::string& artefact)
-    {
-        running.pointAt(200, 150);
-        pressButton(running.x(), 3);
-        Window menu = 0;
-        EXPECT_TRUE(waitUntil([&] { return (menu = viewableWindowNamed(running.x(), "freeglut menu")) != 0; }, 5));
-        if (!menu)
-            return 0;
-        // GLUT draws the menu's label once the pointer moves over it.
-        const Geometry entry = geometryOf(running.x(), menu);
-        movePointer(running.x(), entry.x + entry.width / 2, entry.y + entry.height / 2);
-        // Black letters on a light background; until drawn it is all black.
-        const bool drawn = waitUntil(
-            [&] {
-                return findNear(grab(running.x(), menu), entry.width / 2.0, entry.height / 2.0, entry.height / 2,
-                                {200, 200, 200}, 60);
-            },
-            3);
-        EXPECT_TRUE(drawn) << "the menu shows its label";
-        if (!artefact.empty())
-            savePng(screen(running.x()), RunningProgram::artefact(artefact));
-        releaseButton(running.x(), 3);
-
-        Window message = 0;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                return (message = findWindow(running.x(), [](const std::string& name) { return name == "Mirabuz"; })) !=
-                       0;
-            },
-            10));
-        return message;
-    }
-
-    void dismiss(Window message, unsigned long key)
-    {
-        XSetInputFocus(running.x(), message, RevertToPointerRoot, CurrentTime);
-        tapKey(running.x(), key);
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                return topLevelWindows(running.x()).size() == 1 ||
-                       !findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; });
-            },
-            10));
-    }
+    Window chooseMenuEntry(const std::string& artefact) { return chooseChaseEntry(running, 200, 150, artefact); }
+    void dismiss(Window message, unsigned long key) { EXPECT_TRUE(dismissMessage(running.x(), message, key)); }
 
     // In the chase view the camera follows the teapot one frame behind, so
     // the teapot stays near the middle of the window.
@@ -99,7 +45,7 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
     sleepFor(0.3);
     const Picture onMessage = grab(running.x(), on);
     savePng(screen(running.x()), RunningProgram::artefact("message-on"));
-    EXPECT_EQ(viewableWindowNamed(running.x(), "freeglut menu"), 0u) << "the menu is gone while the message is up";
+    EXPECT_EQ(openMenu(running.x()), 0u) << "the menu is gone while the message is up";
     // ...and so is its picture on the screen: the window system gives back
     // what it covered. (The window is at the screen's origin.)
     const Picture window = screen(running.x());
@@ -130,20 +76,22 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
     EXPECT_GT(countDifferences(onMessage, grab(running.x(), off)), 0) << "the second message says something else";
     dismiss(off, XK_Escape);
     EXPECT_TRUE(showsScene(running, standardCamera()));
-    EXPECT_TRUE(running.program->running());
+    const Picture after = running.picture();
+    EXPECT_TRUE(waitUntil([&] { return countDifferences(after, running.picture()) > 100; }, 5))
+        << "the animation goes on once the message is dismissed";
 }
 
 TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
 {
     running.pointAt(200, 150);
     pressButton(running.x(), 3);
-    ASSERT_TRUE(waitUntil([&] { return viewableWindowNamed(running.x(), "freeglut menu") != 0; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return openMenu(running.x()) != 0; }, 5));
     // Released away from the entry, GLUT's menu stays open until the next
     // click elsewhere.
     running.pointAt(600, 450);
     releaseButton(running.x(), 3);
     clickButton(running.x(), 1);
-    EXPECT_TRUE(waitUntil([&] { return viewableWindowNamed(running.x(), "freeglut menu") == 0; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return openMenu(running.x()) == 0; }, 5));
     sleepFor(0.5);
     EXPECT_EQ(findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; }), 0u);
     EXPECT_TRUE(showsScene(running, standardCamera()));

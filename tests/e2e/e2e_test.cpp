@@ -90,7 +90,7 @@ TEST(EndToEnd, EscapeEndsTheProgramWithStatusZero)
 
 TEST(EndToEnd, GeometryOptionOfGlutWins)
 {
-    RunningProgram running({"-geometry", "320x240+50+60"});
+    RunningProgram running({{"-geometry", "320x240+50+60"}, {}});
     ASSERT_TRUE(running.waitForWindow());
     const Geometry g = running.geometry();
     EXPECT_EQ(g.x, 50);

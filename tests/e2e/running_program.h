@@ -5,22 +5,31 @@
 #include "xsession.h"
 
 #include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros would clash with.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+struct Launch {
+    std::vector<std::string> options;       // the program's command line
+    std::vector<std::string> serverOptions; // for Xvfb
+    std::string binary = MIRABUZ_BINARY;
+};
+
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::vector<std::string>& options = {})
+    explicit RunningProgram(const Launch& launch = {}) : display(1280, 1024, launch.serverOptions)
     {
-        std::vector<std::string> argv = {MIRABUZ_BINARY};
-        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<std::string> argv = {launch.binary};
+        argv.insert(argv.end(), launch.options.begin(), launch.options.end());
         program = std::make_unique<Process>(argv, display.name(), outputPath());
     }
 
     // Waits for the main window and its first frame.
-    bool waitForWindow()
+    bool waitForWindow(double seconds = 20)
     {
         return waitUntil(
             [&] {
@@ -34,7 +43,7 @@ public:
                         return true;
                 return false;
             },
-            20);
+            seconds);
     }
 
     Display* x() const { return display.display(); }
@@ -79,6 +88,69 @@ private:
         return std::string(ARTEFACT_DIR) + "/" + test->test_suite_name() + "." + test->name() + ".log";
     }
 };
+
+inline Picture screen(Display* display) { return grab(display, DefaultRootWindow(display)); }
+
+inline Window viewableWindowNamed(Display* display, const std::string& wmName)
+{
+    for (Window window : topLevelWindows(display))
+        if (textProperty(display, window, "WM_NAME") == wmName)
+            return window;
+    return 0;
+}
+
+// GLUT's pop-up menu, while it is open.
+inline Window openMenu(Display* display) { return viewableWindowNamed(display, "freeglut menu"); }
+
+// The chase switch's message, while it is up.
+inline Window messageWindow(Display* display)
+{
+    return findWindow(display, [](const std::string& name) { return name == "Mirabuz"; });
+}
+
+// Focuses the message and presses `key` (Return or Escape) to dismiss it;
+// there is no window manager to give it focus.
+inline bool dismissMessage(Display* display, Window message, unsigned long key = XK_Return)
+{
+    XSetInputFocus(display, message, RevertToPointerRoot, CurrentTime);
+    tapKey(display, key);
+    return waitUntil([&] { return messageWindow(display) == 0; }, 10);
+}
+
+// Opens the menu with a right press at (column, row) of the window, chooses
+// its entry by releasing on it, and returns the message this brings up (0 if
+// none came). Given an `artefact`, it also checks that the menu shows its
+// label and saves a screenshot of it.
+inline Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& artefact = "",
+                               double messageTimeout = 10)
+{
+    Display* x = running.x();
+    running.pointAt(column, row);
+    pressButton(x, 3);
+    Window menu = 0;
+    if (!waitUntil([&] { return (menu = openMenu(x)) != 0; }, 5)) {
+        releaseButton(x, 3);
+        return 0;
+    }
+    const Geometry entry = geometryOf(x, menu);
+    movePointer(x, entry.x + entry.width / 2, entry.y + entry.height / 2);
+    if (!artefact.empty()) {
+        // GLUT draws the menu's label once the pointer moves over it: black
+        // letters on a light background; until then the menu is all black.
+        const bool drawn = waitUntil(
+            [&] {
+                return findNear(grab(x, menu), entry.width / 2.0, entry.height / 2.0, entry.height / 2, {200, 200, 200},
+                                60);
+            },
+            3);
+        EXPECT_TRUE(drawn) << "the menu shows its label";
+        savePng(screen(x), RunningProgram::artefact(artefact));
+    }
+    releaseButton(x, 3);
+    Window message = 0;
+    waitUntil([&] { return (message = messageWindow(x)) != 0; }, messageTimeout);
+    return message;
+}
 
 // Waits for the picture to satisfy the probes of `camera`, which it does once
 // the program has handled the input that changed its view.

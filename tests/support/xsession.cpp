@@ -51,14 +51,15 @@ bool waitUntil(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height)
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         fail("pipe failed");
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const std::vector<std::string> argv = {
+    std::vector<std::string> argv = {
         "Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), options.begin(), options.end());
     server_ = fork();
     if (server_ == 0) {
         close(pipeFds[0]);

@@ -17,7 +17,7 @@ typedef unsigned long Window;
 // Starts its own Xvfb, so tests can run side by side without sharing input.
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int width = 1280, int height = 1024);
+    explicit VirtualDisplay(int width = 1280, int height = 1024, const std::vector<std::string>& options = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

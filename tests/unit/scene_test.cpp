@@ -391,7 +391,19 @@ TEST_F(SceneTest, ChaseModeEndsEveryFrameByAimingAtTheTeapot)
     }
 }
 
-// After the opening the motion repeats every 286 frames, to the bit.
+// The whole state the motion leaves behind a frame.
+struct MotionState {
+    float phase, angle, x, y, z;
+    bool operator==(const MotionState& o) const
+    {
+        return phase == o.phase && angle == o.angle && x == o.x && y == o.y && z == o.z;
+    }
+};
+
+MotionState motionState() { return {teapotPhase, teapotAngle, teapotPos[0], teapotPos[1], teapotPos[2]}; }
+
+// After the opening the motion repeats every 286 frames, to the bit: the
+// calls of every frame and the state after it equal those one tour earlier.
 void expectPeriodicOver(long frames)
 {
     constexpr int period = 286;
@@ -399,32 +411,25 @@ void expectPeriodicOver(long frames)
     // corner 0 (one reset more); from frame 29 on the calls repeat exactly.
     constexpr int firstOfTour = 29;
     std::vector<std::vector<Call>> tour(period);
+    std::vector<MotionState> states(period);
     for (long n = 1; n <= frames; ++n) {
         clearCalls();
         drawScene();
         if (n < firstOfTour)
             continue;
-        std::vector<Call>& previous = tour[std::size_t((n - firstOfTour) % period)];
-        if (n >= firstOfTour + period && !sameCalls(previous, recordedCalls())) {
+        const auto slot = std::size_t((n - firstOfTour) % period);
+        if (n >= firstOfTour + period &&
+            (!sameCalls(tour[slot], recordedCalls()) || !(states[slot] == motionState()))) {
             ADD_FAILURE() << "frame " << n << " differs from frame " << n - period << ":\n"
-                          << describeAll(previous) << "---\n"
+                          << describeAll(tour[slot]) << "---\n"
                           << describeAll(recordedCalls());
             return;
         }
-        previous = recordedCalls();
+        tour[slot] = recordedCalls();
+        states[slot] = motionState();
     }
 }
 
-TEST_F(SceneTest, TourRepeatsEvery286FramesOverAMillionFrames)
-{
-    expectPeriodicOver(1000000);
-    // Phase and angle included: frame 28 + k * 286 leaves the state of frame 28.
-    resetProgramState();
-    drawFrames(28);
-    const float phase = teapotPhase, angle = teapotAngle;
-    drawFrames(286 * 3);
-    EXPECT_EQ(teapotPhase, phase);
-    EXPECT_EQ(teapotAngle, angle);
-}
+TEST_F(SceneTest, TourRepeatsEvery286FramesWithoutDriftOverTenMillionFrames) { expectPeriodicOver(10'000'000); }
 
 } // namespace

@@ -1,0 +1,294 @@
+// Whatever a person or the window system throws at the real program: command
+// lines, a long run of random input, and a memory check under valgrind.
+#include "running_program.h"
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+namespace {
+
+// The program's top-level window, mapped or not (an iconic one may not be).
+Window programWindow(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count && !found; ++i)
+        if (utf8Property(display, children[i], "_NET_WM_NAME").rfind("Q417", 0) == 0)
+            found = children[i];
+    if (children)
+        XFree(children);
+    return found;
+}
+
+TEST(Robustness, CommandLinesGoToGlutUnchanged)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> serverOptions;
+        bool runs;           // still running with its window after a few seconds
+        std::string message; // expected in what it prints; empty: it prints nothing
+    };
+    const Case cases[] = {
+        {{"-geometry", "320x240+50+60"}, {}, true, ""},
+        {{"-iconic"}, {}, true, ""},
+        {{"-sync"}, {}, true, ""},
+        {{"-direct"}, {}, true, ""},
+        // Indirect GLX is off in current X servers unless asked for.
+        {{"-indirect"}, {"+iglx"}, true, ""},
+        {{"-indirect"}, {}, false, "Unable to create OpenGL"},
+        // With -gldebug freeglut reports every GL error after each frame.
+        {{"-gldebug"}, {}, true, ""},
+        {{"-display", "nowhere:0"}, {}, false, "failed to open display 'nowhere:0'"},
+        {{"-geometry"}, {}, false, "-geometry parameter must be followed by window geometry settings"},
+        {{"--verbose", "extra", "-x", "--", "-"}, {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& option : c.options)
+            line += option + " ";
+        SCOPED_TRACE("mirabuz " + line);
+        RunningProgram running({c.options, c.serverOptions});
+        Window window = 0;
+        waitUntil([&] { return (window = programWindow(running.x())) != 0 || !running.program->running(); }, 10);
+        sleepFor(2);
+        if (c.runs) {
+            EXPECT_NE(window, 0u);
+            EXPECT_TRUE(running.program->running());
+        } else {
+            const int status = running.program->waitForExit(10);
+            EXPECT_GT(status, 0);
+            EXPECT_LT(status, 128) << "ended by a signal";
+        }
+        if (c.message.empty())
+            EXPECT_EQ(running.output(), "");
+        else
+            EXPECT_NE(running.output().find(c.message), std::string::npos) << running.output();
+
+        if (c.options[0] == "-geometry" && c.runs) {
+            const Geometry g = geometryOf(running.x(), window);
+            EXPECT_EQ(std::vector<int>({g.x, g.y, g.width, g.height}), std::vector<int>({50, 60, 320, 240}));
+        }
+        if (c.options[0] == "-iconic") {
+            XWMHints* hints = XGetWMHints(running.x(), window);
+            ASSERT_NE(hints, nullptr);
+            EXPECT_EQ(hints->initial_state, IconicState);
+            XFree(hints);
+        }
+    }
+}
+
+// Drives the program with random real input, dismissing whatever messages
+// the menu brings up along the way.
+class RandomInput {
+public:
+    RandomInput(const RunningProgram& running, unsigned seed) : running_(running), random_(seed) {}
+
+    void run(int events)
+    {
+        while (sent < events) {
+            const int pick = between(0, 99);
+            if (pick < 35)
+                movePointerSomewhere();
+            else if (pick < 60)
+                tapSomeKey();
+            else if (pick < 90)
+                pressOrReleaseSomeButton();
+            else if (pick < 97)
+                resizeWindow();
+            else
+                useMenu(between(0, 1) == 1);
+            if (sent / 50 != (sent - 1) / 50)
+                dismissMessages();
+        }
+    }
+
+    // Leaves no button held, no menu open and no message up.
+    void settle()
+    {
+        for (int button = 1; button <= 5; ++button)
+            releaseButton(x(), button);
+        for (int i = 0; i < 3; ++i) {
+            dismissMessages();
+            if (const Window menu = openMenu(x())) {
+                const Geometry g = geometryOf(x(), menu);
+                movePointer(x(), g.x + g.width + 20, g.y + g.height + 20);
+                clickButton(x(), 1);
+                waitUntil([&] { return openMenu(x()) == 0; }, 2);
+            }
+            sleepFor(0.5);
+        }
+    }
+
+    int sent = 0;
+    int resizes = 0, menus = 0, messages = 0;
+
+private:
+    Display* x() const { return running_.x(); }
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    void movePointerSomewhere()
+    {
+        // Inside the window and around it, up to 100 pixels outside.
+        const Geometry g = running_.geometry();
+        const int column = std::clamp(g.x + between(-100, g.width + 100), 0, 1279);
+        const int row = std::clamp(g.y + between(-100, g.height + 100), 0, 1023);
+        movePointer(x(), column, row);
+        ++sent;
+    }
+
+    void tapSomeKey()
+    {
+        static const unsigned long keys[] = {XK_a,         XK_q,      XK_z,     XK_0,         XK_9,       XK_space,
+                                             XK_Return,    XK_Tab,    XK_F1,    XK_F12,       XK_Left,    XK_Up,
+                                             XK_Page_Down, XK_Delete, XK_Home,  XK_Insert,    XK_Shift_L, XK_Control_L,
+                                             XK_Alt_L,     XK_comma,  XK_minus, XK_BackSpace, XK_KP_Enter};
+        tapKey(x(), keys[between(0, int(std::size(keys)) - 1)]);
+        sent += 2;
+    }
+
+    void pressOrReleaseSomeButton()
+    {
+        const int button = between(1, 5);
+        if (between(0, 1))
+            pressButton(x(), button);
+        else
+            releaseButton(x(), button);
+        ++sent;
+    }
+
+    void resizeWindow()
+    {
+        XResizeWindow(x(), running_.window, unsigned(between(1, 2000)), unsigned(between(1, 1500)));
+        XSync(x(), False);
+        ++sent;
+        ++resizes;
+    }
+
+    void useMenu(bool choose)
+    {
+        dismissMessages();
+        if (openMenu(x()))
+            return;
+        const Geometry g = running_.geometry();
+        const int column = between(0, std::max(0, std::min(g.width, 1280 - g.x) - 1));
+        const int row = between(0, std::max(0, std::min(g.height, 1024 - g.y) - 1));
+        ++menus;
+        if (choose) {
+            // A message that comes later is dismissed with the others.
+            const Window message = chooseChaseEntry(running_, column, row, "", 1);
+            sent += 3;
+            if (message && dismissMessage(x(), message))
+                ++messages;
+            return;
+        }
+        running_.pointAt(column, row);
+        pressButton(x(), 3);
+        waitUntil([&] { return openMenu(x()) != 0; }, 2);
+        movePointer(x(), 0, 0);
+        releaseButton(x(), 3);
+        sent += 3;
+    }
+
+    void dismissMessages()
+    {
+        for (Window message; (message = messageWindow(x())) != 0;)
+            if (dismissMessage(x(), message))
+                ++messages;
+    }
+
+    const RunningProgram& running_;
+    std::mt19937 random_;
+};
+
+TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
+{
+    const char* replay = std::getenv("MIRABUZ_FUZZ_SEED");
+    const unsigned seed = replay ? unsigned(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+    std::cout << "random input seed " << seed << " (replay with MIRABUZ_FUZZ_SEED=" << seed << ")" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    RandomInput input(running, seed);
+    input.run(20000);
+    input.settle();
+    std::cout << input.sent << " events, " << input.resizes << " resizes, " << input.menus << " menus opened, "
+              << input.messages << " messages dismissed" << std::endl;
+
+    ASSERT_TRUE(running.program->running());
+    XResizeWindow(running.x(), running.window, 640, 480);
+    XSync(running.x(), False);
+    ASSERT_TRUE(waitUntil([&] { return running.picture().width == 640; }, 10));
+    const Picture before = running.picture();
+    EXPECT_TRUE(waitUntil([&] { return countDifferences(before, running.picture()) > 100; }, 10)) << "still drawing";
+    running.pointAt(320, 240);
+    tapKey(running.x(), XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(20), 0);
+}
+
+TEST(Robustness, SanitizersFindNothingWhileAimingAndChasing)
+{
+    // AddressSanitizer and UndefinedBehaviorSanitizer report to the program's
+    // output and end it with a non-zero status. Leak checking is off here: the
+    // program allocates nothing itself (the sanitized unit tests check its
+    // code for leaks), and what the GL driver keeps until exit is reported
+    // from a driver already unloaded, which no suppression can name.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+    Launch launch;
+    launch.binary = MIRABUZ_SANITIZED_BINARY;
+    RunningProgram running(launch);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        unsetenv(name);
+    ASSERT_TRUE(running.waitForWindow(60));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Every picture that differs from the one before is at least one frame.
+    int frames = 0;
+    Picture last = running.picture();
+    const auto countFramesUpTo = [&](int target) {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                Picture next = running.picture();
+                frames += countDifferences(last, next) > 0;
+                last = std::move(next);
+                return frames >= target;
+            },
+            120))
+            << "stuck after " << frames << " frames";
+        if (frames < target)
+            savePng(screen(running.x()), RunningProgram::artefact("stuck"));
+    };
+    countFramesUpTo(100);
+    // Aimed at the middle of the scene from lower down, where the teapot
+    // stays in sight and keeps the picture changing.
+    running.pointAt(350, 350);
+    clickButton(running.x(), 2);
+    countFramesUpTo(200);
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        const Window message = chooseChaseEntry(running, 300, 200);
+        ASSERT_NE(message, 0u);
+        ASSERT_TRUE(dismissMessage(running.x(), message));
+        countFramesUpTo(frames + 100);
+    }
+    std::cout << "at least " << frames << " frames checked in " << seconds() << " s" << std::endl;
+
+    running.pointAt(320, 240);
+    tapKey(running.x(), XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(60), 0);
+    const std::string output = running.output();
+    for (const char* report : {"AddressSanitizer", "runtime error"})
+        EXPECT_EQ(output.find(report), std::string::npos) << output;
+}
+
+} // namespace
