@@ -36,3 +36,14 @@ start_xvfb() {
     rm -f "$fifo"
     XVFB_DISPLAY=":$number"
 }
+
+# Installs everything the tests need and builds them in build/test, or only
+# the targets given; sets BUILD.
+build_tests() {
+    ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    BUILD="$root/build/test"
+    cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    local targets=()
+    for target in "$@"; do targets+=(--target "$target"); done
+    cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"
+}

@@ -6,12 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build="$root/build/test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target e2e_test mirabuz
-"$build/tests/e2e_test" --gtest_filter='EndToEnd.WindowIs*:ChaseSwitch.MenuTurns*' >/dev/null
-artefacts="$build/tests/artefacts"
+build_tests e2e_test mirabuz mirabuz_sanitized
+"$BUILD/tests/e2e_test" --gtest_filter='EndToEnd.WindowIs*:ChaseSwitch.MenuTurns*' >/dev/null
+artefacts="$BUILD/tests/artefacts"
 cp "$artefacts/WindowIs640By480AtTheOriginWithTheExactTitle-standard.png" "$root/docs/screenshot.png"
 # The message sits beside the window; keep both in the picture.
 convert "$artefacts/MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime-message-on.png" -crop 800x420+0+0 +repage \
