@@ -8,7 +8,7 @@ BUILD_PACKAGES=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
 # draws with, and a screenshot tool.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb xfonts-base imagemagick)
 # Tests: GoogleTest, XTest for real input, the sanitizer runtimes come with
-# g++, valgrind, the static analysers and the MinGW cross-compiler.
+# g++, the static analysers, the MinGW cross-compiler and the packaging tools.
 TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils clang-tidy cppcheck clang-format g++-mingw-w64-x86-64 dpkg-dev
                desktop-file-utils file)
 
