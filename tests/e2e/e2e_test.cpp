@@ -102,18 +102,14 @@ TEST(EndToEnd, GeometryOptionOfGlutWins)
 
 TEST(EndToEnd, WithoutADisplayItFailsWithAClearMessage)
 {
-    const std::string log = RunningProgram::artefact("output") + ".txt";
+    const std::string log = RunningProgram::artefact("output", ".log");
     Process program({MIRABUZ_BINARY}, "", log);
     const int status = program.waitForExit(10);
     EXPECT_NE(status, -1) << "it must not hang";
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 128) << "it must not crash";
-    FILE* file = std::fopen(log.c_str(), "r");
-    ASSERT_NE(file, nullptr);
-    char text[512] = {};
-    EXPECT_GT(std::fread(text, 1, sizeof text - 1, file), 0u);
-    std::fclose(file);
-    EXPECT_NE(std::string(text).find("failed to open display"), std::string::npos) << text;
+    const std::string output = RunningProgram::readFile(log);
+    EXPECT_NE(output.find("failed to open display"), std::string::npos) << output;
 }
 
 } // namespace

@@ -58,23 +58,26 @@ public:
         movePointer(display.display(), g.x + column, g.y + row);
     }
 
-    std::string output() const
+    // What the program printed.
+    std::string output() const { return readFile(outputPath()); }
+
+    static std::string readFile(const std::string& path)
     {
-        FILE* file = std::fopen(outputPath().c_str(), "r");
         std::string text;
-        if (!file)
-            return text;
-        char buffer[512];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            text.append(buffer, n);
-        std::fclose(file);
+        if (FILE* file = std::fopen(path.c_str(), "r")) {
+            char buffer[512];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                text.append(buffer, n);
+            std::fclose(file);
+        }
         return text;
     }
 
-    static std::string artefact(const std::string& name)
+    // Where the current test keeps a file it makes, such as a screenshot.
+    static std::string artefact(const std::string& name, const std::string& extension = ".png")
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        return std::string(ARTEFACT_DIR) + "/" + test->name() + "-" + name + ".png";
+        return std::string(ARTEFACT_DIR) + "/" + test->name() + "-" + name + extension;
     }
 
     VirtualDisplay display;
