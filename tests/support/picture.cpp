@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,8 +79,17 @@ bool savePng(const Picture& picture, const std::string& path)
         std::fwrite(bytes, 1, 3, file);
     }
     std::fclose(file);
-    const std::string command = "convert '" + ppm + "' '" + path + "' && rm -f '" + ppm + "'";
-    return std::system(command.c_str()) == 0;
+    // Run without a shell, so that no path can change the command.
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("convert", "convert", ppm.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    const bool converted =
+        child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::remove(ppm.c_str());
+    return converted;
 }
 
 Probes probeStaticScene(const Picture& picture, const Camera& camera)
