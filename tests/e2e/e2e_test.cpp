@@ -13,11 +13,7 @@ TEST(EndToEnd, WindowIs640By480AtTheOriginWithTheExactTitle)
 {
     RunningProgram running;
     ASSERT_TRUE(running.waitForWindow());
-    const Geometry g = running.geometry();
-    EXPECT_EQ(g.x, 0);
-    EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, 640);
-    EXPECT_EQ(g.height, 480);
+    EXPECT_EQ(running.geometry(), (Geometry{0, 0, 640, 480}));
     EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_NAME"), title);
     EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_ICON_NAME"), title);
     // Window managers that read only WM_NAME decode it to the same text.
@@ -92,11 +88,7 @@ TEST(EndToEnd, GeometryOptionOfGlutWins)
 {
     RunningProgram running({{"-geometry", "320x240+50+60"}, {}});
     ASSERT_TRUE(running.waitForWindow());
-    const Geometry g = running.geometry();
-    EXPECT_EQ(g.x, 50);
-    EXPECT_EQ(g.y, 60);
-    EXPECT_EQ(g.width, 320);
-    EXPECT_EQ(g.height, 240);
+    EXPECT_EQ(running.geometry(), (Geometry{50, 60, 320, 240}));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 

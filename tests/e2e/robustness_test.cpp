@@ -72,8 +72,7 @@ TEST(Robustness, CommandLinesGoToGlutUnchanged)
             EXPECT_NE(running.output().find(c.message), std::string::npos) << running.output();
 
         if (c.options[0] == "-geometry" && c.runs) {
-            const Geometry g = geometryOf(running.x(), window);
-            EXPECT_EQ(std::vector<int>({g.x, g.y, g.width, g.height}), std::vector<int>({50, 60, 320, 240}));
+            EXPECT_EQ(geometryOf(running.x(), window), (Geometry{50, 60, 320, 240}));
         }
         if (c.options[0] == "-iconic") {
             XWMHints* hints = XGetWMHints(running.x(), window);

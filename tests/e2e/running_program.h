@@ -92,6 +92,12 @@ private:
     }
 };
 
+// For readable failures of geometry comparisons.
+inline void PrintTo(const Geometry& g, std::ostream* out)
+{
+    *out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
 inline Picture screen(Display* display) { return grab(display, DefaultRootWindow(display)); }
 
 inline Window viewableWindowNamed(Display* display, const std::string& wmName)

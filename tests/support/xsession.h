@@ -65,6 +65,7 @@ Window findWindow(Display* display, const std::function<bool(const std::string&)
 
 struct Geometry {
     int x, y, width, height;
+    bool operator==(const Geometry& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 Geometry geometryOf(Display* display, Window window);
 Picture grab(Display* display, Window window);
