@@ -83,16 +83,10 @@ double millisecondsToFirstFrame(const VirtualDisplay& display)
     double elapsed = -1;
     waitUntil(
         [&] {
-            const Window window =
-                findWindow(display.display(), [](const std::string& name) { return name.rfind("Q417", 0) == 0; });
-            if (!window)
+            if (!drawnProgramWindow(display.display()))
                 return false;
-            for (const Rgb& p : grab(display.display(), window).pixels)
-                if (p.r || p.g || p.b) {
-                    elapsed = microsecondsSince(start) / 1000.0;
-                    return true;
-                }
-            return false;
+            elapsed = microsecondsSince(start) / 1000.0;
+            return true;
         },
         30);
     return elapsed;

@@ -37,6 +37,15 @@ start_xvfb() {
     XVFB_DISPLAY=":$number"
 }
 
+# Installs what the program needs and builds it in build/release; sets
+# BUILD. The author set in that folder's cache stays.
+build_release() {
+    ensure_packages "${BUILD_PACKAGES[@]}" "$@"
+    BUILD="$root/build/release"
+    cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" --target mirabuz
+}
+
 # Installs everything the tests need and builds them in build/test, or only
 # the targets given; sets BUILD.
 build_tests() {

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 
-build_tests e2e_test mirabuz mirabuz_sanitized
+build_tests e2e_test
 "$BUILD/tests/e2e_test" --gtest_filter='EndToEnd.WindowIs*:ChaseSwitch.MenuTurns*' >/dev/null
 artefacts="$BUILD/tests/artefacts"
 cp "$artefacts/WindowIs640By480AtTheOriginWithTheExactTitle-standard.png" "$root/docs/screenshot.png"

@@ -6,11 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}"
-[ -n "${DISPLAY:-}" ] || ensure_packages "${VIRTUAL_DISPLAY_PACKAGES[@]}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+if [ -n "${DISPLAY:-}" ]; then build_release; else build_release "${VIRTUAL_DISPLAY_PACKAGES[@]}"; fi
+build=$BUILD
 
 if [ -n "${DISPLAY:-}" ]; then
     exec "$build/mirabuz" "$@"

@@ -6,10 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target mirabuz >/dev/null
+build_release "${VIRTUAL_DISPLAY_PACKAGES[@]}" >/dev/null
+build=$BUILD
 frames="$build/tour"
 rm -rf "$frames" && mkdir -p "$frames"
 g++ -std=c++17 -O2 -Wall -Wextra -shared -fPIC "$root/tools/tour_capture.cpp" -o "$build/tour_capture.so" -ldl -lGL

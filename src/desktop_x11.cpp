@@ -20,6 +20,14 @@ void setUtf8Property(Display* display, Window window, const char* name, const ch
                     PropModeReplace, reinterpret_cast<const unsigned char*>(utf8), int(std::strlen(utf8)));
 }
 
+// The X display and window of GLUT's current window, if there is one.
+bool currentWindow(Display*& display, GLXDrawable& window)
+{
+    display = glXGetCurrentDisplay();
+    window = glXGetCurrentDrawable();
+    return display && window;
+}
+
 // Whole-word search of a GLX extension list.
 bool hasExtension(const char* list, const char* name)
 {
@@ -37,9 +45,9 @@ bool hasExtension(const char* list, const char* name)
 
 void showWindowTitle(const char* title)
 {
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable window = glXGetCurrentDrawable();
-    if (!display || !window)
+    Display* display = nullptr;
+    GLXDrawable window = 0;
+    if (!currentWindow(display, window))
         return;
     char utf8[textCapacity];
     utf8FromCp1250(title, utf8, sizeof utf8);
@@ -62,9 +70,9 @@ void showWindowTitle(const char* title)
 
 void keepCoveredContents()
 {
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable window = glXGetCurrentDrawable();
-    if (!display || !window)
+    Display* display = nullptr;
+    GLXDrawable window = 0;
+    if (!currentWindow(display, window))
         return;
     XSetWindowAttributes attributes;
     attributes.backing_store = WhenMapped;
@@ -73,9 +81,9 @@ void keepCoveredContents()
 
 void syncSwapsToRefresh()
 {
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable window = glXGetCurrentDrawable();
-    if (!display || !window)
+    Display* display = nullptr;
+    GLXDrawable window = 0;
+    if (!currentWindow(display, window))
         return;
     const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
     const auto name = [](const char* function) {

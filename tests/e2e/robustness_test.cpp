@@ -11,22 +11,6 @@
 
 namespace {
 
-// The program's top-level window, mapped or not (an iconic one may not be).
-Window programWindow(Display* display)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned int i = 0; i < count && !found; ++i)
-        if (utf8Property(display, children[i], "_NET_WM_NAME").rfind("Q417", 0) == 0)
-            found = children[i];
-    if (children)
-        XFree(children);
-    return found;
-}
-
 TEST(Robustness, CommandLinesGoToGlutUnchanged)
 {
     struct Case {

@@ -31,19 +31,7 @@ public:
     // Waits for the main window and its first frame.
     bool waitForWindow(double seconds = 20)
     {
-        return waitUntil(
-            [&] {
-                window =
-                    findWindow(display.display(), [](const std::string& name) { return name.rfind("Q417", 0) == 0; });
-                if (!window)
-                    return false;
-                const Picture picture = grab(display.display(), window);
-                for (const Rgb& p : picture.pixels)
-                    if (p.r || p.g || p.b)
-                        return true;
-                return false;
-            },
-            seconds);
+        return waitUntil([&] { return (window = drawnProgramWindow(display.display())) != 0; }, seconds);
     }
 
     Display* x() const { return display.display(); }

@@ -204,6 +204,32 @@ Window findWindow(Display* display, const std::function<bool(const std::string&)
     return 0;
 }
 
+Window programWindow(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count && !found; ++i)
+        if (utf8Property(display, children[i], "_NET_WM_NAME").rfind("Q417", 0) == 0)
+            found = children[i];
+    if (children)
+        XFree(children);
+    return found;
+}
+
+Window drawnProgramWindow(Display* display)
+{
+    const Window window = findWindow(display, [](const std::string& name) { return name.rfind("Q417", 0) == 0; });
+    if (!window)
+        return 0;
+    for (const Rgb& p : grab(display, window).pixels)
+        if (p.r || p.g || p.b)
+            return window;
+    return 0;
+}
+
 Geometry geometryOf(Display* display, Window window)
 {
     XWindowAttributes attributes{};

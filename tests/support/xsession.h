@@ -63,6 +63,11 @@ std::vector<Window> topLevelWindows(Display* display);
 // A mapped top-level window whose _NET_WM_NAME satisfies `match`, or 0.
 Window findWindow(Display* display, const std::function<bool(const std::string&)>& match);
 
+// mirabuz's main window (its title begins "Q417"), mapped or not; 0 if none.
+Window programWindow(Display* display);
+// mirabuz's main window once it shows its first frame; 0 until then.
+Window drawnProgramWindow(Display* display);
+
 struct Geometry {
     int x, y, width, height;
     bool operator==(const Geometry& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
