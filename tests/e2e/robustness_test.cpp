@@ -1,5 +1,5 @@
 // Whatever a person or the window system throws at the real program: command
-// lines, a long run of random input, and a memory check under valgrind.
+// lines, a long run of random input, and a memory check under the sanitizers.
 #include "running_program.h"
 
 #include <X11/Xutil.h>
@@ -95,8 +95,7 @@ public:
     // Leaves no button held, no menu open and no message up.
     void settle()
     {
-        for (int button = 1; button <= 5; ++button)
-            releaseButton(x(), button);
+        releaseHeldButtons();
         for (int i = 0; i < 3; ++i) {
             dismissMessages();
             if (const Window menu = openMenu(x())) {
@@ -139,7 +138,8 @@ private:
     void pressOrReleaseSomeButton()
     {
         const int button = between(1, 5);
-        if (between(0, 1))
+        held_[button] = between(0, 1) == 1;
+        if (held_[button])
             pressButton(x(), button);
         else
             releaseButton(x(), button);
@@ -159,13 +159,17 @@ private:
         dismissMessages();
         if (openMenu(x()))
             return;
+        // Like a person, let go of the other buttons first: a right press
+        // while the right button is still down sends nothing, and waiting for
+        // a menu that cannot come is what would make this run long.
+        releaseHeldButtons();
         const Geometry g = running_.geometry();
         const int column = between(0, std::max(0, std::min(g.width, 1280 - g.x) - 1));
         const int row = between(0, std::max(0, std::min(g.height, 1024 - g.y) - 1));
         ++menus;
         if (choose) {
             // A message that comes later is dismissed with the others.
-            const Window message = chooseChaseEntry(running_, column, row, "", 1);
+            const Window message = chooseChaseEntry(running_, column, row, "", menuPatience);
             sent += 3;
             if (message && dismissMessage(x(), message))
                 ++messages;
@@ -173,10 +177,20 @@ private:
         }
         running_.pointAt(column, row);
         pressButton(x(), 3);
-        waitUntil([&] { return openMenu(x()) != 0; }, 2);
+        waitUntil([&] { return openMenu(x()) != 0; }, menuPatience);
         movePointer(x(), 0, 0);
         releaseButton(x(), 3);
         sent += 3;
+    }
+
+    void releaseHeldButtons()
+    {
+        for (int button = 1; button <= 5; ++button)
+            if (held_[button]) {
+                releaseButton(x(), button);
+                held_[button] = false;
+                ++sent;
+            }
     }
 
     void dismissMessages()
@@ -186,8 +200,13 @@ private:
                 ++messages;
     }
 
+    // Seconds to wait for a menu or a message. The program answers within a
+    // few frames; one that never comes costs no more than this.
+    static constexpr double menuPatience = 1;
+
     const RunningProgram& running_;
     std::mt19937 random_;
+    bool held_[6] = {}; // buttons 1 to 5 held down by the random input
 };
 
 TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
@@ -210,7 +229,11 @@ TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
     XSync(running.x(), False);
     ASSERT_TRUE(waitUntil([&] { return running.picture().width == 640; }, 10));
     const Picture before = running.picture();
-    EXPECT_TRUE(waitUntil([&] { return countDifferences(before, running.picture()) > 100; }, 10)) << "still drawing";
+    if (!waitUntil([&] { return countDifferences(before, running.picture()) > 100; }, 10)) {
+        savePng(screen(running.x()), RunningProgram::artefact("not-drawing"));
+        ADD_FAILURE() << "the picture stopped changing; message up: " << (messageWindow(running.x()) != 0)
+                      << ", menu open: " << (openMenu(running.x()) != 0);
+    }
     running.pointAt(320, 240);
     tapKey(running.x(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(20), 0);

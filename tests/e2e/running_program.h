@@ -116,16 +116,17 @@ inline bool dismissMessage(Display* display, Window message, unsigned long key =
 
 // Opens the menu with a right press at (column, row) of the window, chooses
 // its entry by releasing on it, and returns the message this brings up (0 if
-// none came). Given an `artefact`, it also checks that the menu shows its
-// label and saves a screenshot of it.
+// none came). It waits up to `patience` seconds for the menu and as long
+// again for the message. Given an `artefact`, it also checks that the menu
+// shows its label and saves a screenshot of it.
 inline Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& artefact = "",
-                               double messageTimeout = 10)
+                               double patience = 10)
 {
     Display* x = running.x();
     running.pointAt(column, row);
     pressButton(x, 3);
     Window menu = 0;
-    if (!waitUntil([&] { return (menu = openMenu(x)) != 0; }, 5)) {
+    if (!waitUntil([&] { return (menu = openMenu(x)) != 0; }, patience)) {
         releaseButton(x, 3);
         return 0;
     }
@@ -145,7 +146,7 @@ inline Window chooseChaseEntry(const RunningProgram& running, int column, int ro
     }
     releaseButton(x, 3);
     Window message = 0;
-    waitUntil([&] { return (message = messageWindow(x)) != 0; }, messageTimeout);
+    waitUntil([&] { return (message = messageWindow(x)) != 0; }, patience);
     return message;
 }
 
