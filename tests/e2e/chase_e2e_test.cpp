@@ -83,9 +83,7 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
 
 TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
 {
-    running.pointAt(200, 150);
-    pressButton(running.x(), 3);
-    ASSERT_TRUE(waitUntil([&] { return openMenu(running.x()) != 0; }, 5));
+    ASSERT_NE(openMenuAt(running, 200, 150, 5), 0u);
     // Released away from the entry, GLUT's menu stays open until the next
     // click elsewhere.
     running.pointAt(600, 450);

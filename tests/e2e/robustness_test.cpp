@@ -175,9 +175,7 @@ private:
                 ++messages;
             return;
         }
-        running_.pointAt(column, row);
-        pressButton(x(), 3);
-        waitUntil([&] { return openMenu(x()) != 0; }, menuPatience);
+        openMenuAt(running_, column, row, menuPatience);
         movePointer(x(), 0, 0);
         releaseButton(x(), 3);
         sent += 3;

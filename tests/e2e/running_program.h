@@ -114,6 +114,18 @@ inline bool dismissMessage(Display* display, Window message, unsigned long key =
     return waitUntil([&] { return messageWindow(display) == 0; }, 10);
 }
 
+// Presses the right button at (column, row) of the window and returns the
+// menu that opens, or 0 if none opened within `patience` seconds. The button
+// stays down.
+inline Window openMenuAt(const RunningProgram& running, int column, int row, double patience)
+{
+    running.pointAt(column, row);
+    pressButton(running.x(), 3);
+    Window menu = 0;
+    waitUntil([&] { return (menu = openMenu(running.x())) != 0; }, patience);
+    return menu;
+}
+
 // Opens the menu with a right press at (column, row) of the window, chooses
 // its entry by releasing on it, and returns the message this brings up (0 if
 // none came). It waits up to `patience` seconds for the menu and as long
@@ -123,10 +135,8 @@ inline Window chooseChaseEntry(const RunningProgram& running, int column, int ro
                                double patience = 10)
 {
     Display* x = running.x();
-    running.pointAt(column, row);
-    pressButton(x, 3);
-    Window menu = 0;
-    if (!waitUntil([&] { return (menu = openMenu(x)) != 0; }, patience)) {
+    const Window menu = openMenuAt(running, column, row, patience);
+    if (!menu) {
         releaseButton(x, 3);
         return 0;
     }
