@@ -1,15 +1,16 @@
 # Shared by the scripts: installs the Debian packages that are missing.
 # shellcheck shell=bash
 
-# Build: compiler, CMake, GL/GLU/GLUT, X11 and SDL2 (the message box).
-BUILD_PACKAGES=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-                libx11-dev libsdl2-dev)
+# Build: compiler, CMake, dpkg-source and patch for freeglut, GL/GLU, X11 with the
+# extensions freeglut uses, SDL2 (the message box).
+BUILD_PACKAGES=(g++ make cmake pkg-config dpkg-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+                libx11-dev libxi-dev libxrandr-dev libxxf86vm-dev libsdl2-dev patch)
 # Running without a screen: a virtual X server, the fonts the message box
 # draws with, and a screenshot tool.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb xfonts-base imagemagick)
 # Tests: GoogleTest, XTest for real input, the sanitizer runtimes come with
 # g++, the static analysers, the MinGW cross-compiler and the packaging tools.
-TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils clang-tidy cppcheck clang-format g++-mingw-w64-x86-64 dpkg-dev
+TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils clang-tidy cppcheck clang-format g++-mingw-w64-x86-64
                desktop-file-utils file)
 
 ensure_packages() {
