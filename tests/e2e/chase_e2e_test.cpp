@@ -81,6 +81,32 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
         << "the animation goes on once the message is dismissed";
 }
 
+TEST_F(ChaseSwitch, MenuShowsItsLabelAsSoonAsItOpens)
+{
+    // The first time it opens the menu is drawn once, when it appears, and
+    // not again until the pointer moves over its entry: that one frame must
+    // show it.
+    const Window menu = openMenuAt(running, 200, 150, 5);
+    ASSERT_NE(menu, 0u);
+    const Geometry entry = geometryOf(running.x(), menu);
+    const auto shown = [&] {
+        const Picture picture = grab(running.x(), menu);
+        const double column = entry.width / 2.0, row = entry.height / 2.0;
+        // Dark letters on a light background.
+        return findNear(picture, column, row, entry.height / 2, {178, 178, 178}, 20) &&
+               findNear(picture, column, row, entry.height / 2, {0, 0, 0}, 20);
+    };
+    EXPECT_TRUE(waitUntil(shown, 3)) << "the label is on the screen";
+    savePng(screen(running.x()), RunningProgram::artefact("menu"));
+    // Released on the menu's corner, which is not the entry; the menu stays
+    // until a click elsewhere.
+    releaseButton(running.x(), 3);
+    running.pointAt(600, 450);
+    clickButton(running.x(), 1);
+    EXPECT_TRUE(waitUntil([&] { return openMenu(running.x()) == 0; }, 5));
+    EXPECT_EQ(messageWindow(running.x()), 0u);
+}
+
 TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
 {
     ASSERT_NE(openMenuAt(running, 200, 150, 5), 0u);
