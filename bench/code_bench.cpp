@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+// The chase switch itself is not linked here, only the flag it sets.
+unsigned char chaseMode = 0;
+
 namespace {
 
 void drawSceneWithRecorder(benchmark::State& state)

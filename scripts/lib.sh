@@ -1,16 +1,16 @@
 # Shared by the scripts: installs the Debian packages that are missing.
 # shellcheck shell=bash
 
-# Build: compiler, CMake, dpkg-source and patch for freeglut, GL/GLU, X11 with the
-# extensions freeglut uses, SDL2 (the message box).
-BUILD_PACKAGES=(g++ make cmake pkg-config dpkg-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-                libx11-dev libxi-dev libxrandr-dev libxxf86vm-dev libsdl2-dev patch)
-# Running without a screen: a virtual X server, the fonts the message box
-# draws with, and a screenshot tool.
-VIRTUAL_DISPLAY_PACKAGES=(xvfb xfonts-base imagemagick)
-# Tests: GoogleTest, XTest for real input, the sanitizer runtimes come with
-# g++, the static analysers, the MinGW cross-compiler and the packaging tools.
-TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils clang-tidy cppcheck clang-format g++-mingw-w64-x86-64
+# Build and run: compiler, CMake, dpkg-source and patch for freeglut, GL/GLU,
+# X11 with the extensions freeglut uses, GTK and a font for the message.
+BUILD_PACKAGES=(g++ make cmake pkg-config dpkg-dev patch libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+                libx11-dev libxi-dev libxrandr-dev libxxf86vm-dev libgtk-3-dev fonts-dejavu-core)
+# Running without a screen: a virtual X server and a screenshot tool.
+VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
+# Tests: GoogleTest, XTest for real input, a window manager (openbox), the
+# static analysers, the MinGW cross-compiler and the packaging tools (the
+# sanitizer runtimes come with g++).
+TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils openbox clang-tidy cppcheck clang-format g++-mingw-w64-x86-64
                desktop-file-utils file)
 
 ensure_packages() {

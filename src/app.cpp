@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     latin1FromCp1250(windowTitle, title, sizeof title);
     glutCreateWindow(title);
     showWindowTitle(windowTitle);
+    identifyWindow();
     keepCoveredContents();
     syncSwapsToRefresh();
 

@@ -7,6 +7,8 @@
 
 #include <GL/glut.h>
 
+unsigned char chaseMode = 0;
+
 namespace {
 constexpr int chaseEntry = 97;
 }

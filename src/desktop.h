@@ -6,6 +6,10 @@
 // Gives the current GLUT window its title as the window system should show it.
 void showWindowTitle(const char* title);
 
+// Tells the desktop which program the current GLUT window belongs to, so it
+// can match the window to the program's desktop entry.
+void identifyWindow();
+
 // Asks the window system to keep what pop-ups cover of the current window.
 // The modal message blocks GLUT's loop, so the window cannot repaint the
 // place where the menu was until the message is dismissed.
@@ -16,5 +20,8 @@ void keepCoveredContents();
 // where it does not.
 void syncSwapsToRefresh();
 
-// A modal message with one OK button and no icon; returns once dismissed.
+// A modal message with one OK button and no icon, owned by the current GLUT
+// window; returns once dismissed. Key and button events given to the frozen
+// window meanwhile are dropped. Where no message can be shown, caption and
+// text go to standard error instead.
 void showMessage(const char* caption, const char* text);

@@ -1,16 +1,17 @@
-// The desktop layer on X11: the window title through the window manager's
-// properties, swap sync through GLX, and the modal message through SDL.
+// The desktop layer on X11: the window's title and identity through the
+// window manager's properties, and swap sync through GLX. The message is in
+// message_gtk.cpp.
+#include "desktop_x11.h"
 #include "desktop.h"
 
 #include "texts.h"
 
-#include <GL/glx.h>
-#include <SDL.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <climits>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -18,14 +19,6 @@ void setUtf8Property(Display* display, Window window, const char* name, const ch
 {
     XChangeProperty(display, window, XInternAtom(display, name, False), XInternAtom(display, "UTF8_STRING", False), 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(utf8), int(std::strlen(utf8)));
-}
-
-// The X display and window of GLUT's current window, if there is one.
-bool currentWindow(Display*& display, GLXDrawable& window)
-{
-    display = glXGetCurrentDisplay();
-    window = glXGetCurrentDrawable();
-    return display && window;
 }
 
 // Whole-word search of a GLX extension list.
@@ -42,6 +35,13 @@ bool hasExtension(const char* list, const char* name)
 }
 
 } // namespace
+
+bool currentWindow(Display*& display, GLXDrawable& window)
+{
+    display = glXGetCurrentDisplay();
+    window = glXGetCurrentDrawable();
+    return display && window;
+}
 
 void showWindowTitle(const char* title)
 {
@@ -64,6 +64,36 @@ void showWindowTitle(const char* title)
         XSetWMName(display, window, &property);
         XSetWMIconName(display, window, &property);
         XFree(property.value);
+    }
+    XFlush(display);
+}
+
+void identifyWindow()
+{
+    Display* display = nullptr;
+    GLXDrawable window = 0;
+    if (!currentWindow(display, window))
+        return;
+    // The class lets the desktop match the window to its desktop entry
+    // (StartupWMClass), for the icon and for grouping in the taskbar.
+    char name[] = "mirabuz";
+    char className[] = "Mirabuz";
+    XClassHint classHint{name, className};
+    XSetClassHint(display, window, &classHint);
+
+    // Who runs the window, so the desktop can offer to end a program that
+    // stops answering; GLUT sets these only under some window managers.
+    const auto pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char* hosts[] = {host};
+        XTextProperty machine;
+        if (XStringListToTextProperty(hosts, 1, &machine)) {
+            XSetWMClientMachine(display, window, &machine);
+            XFree(machine.value);
+        }
     }
     XFlush(display);
 }
@@ -96,13 +126,4 @@ void syncSwapsToRefresh()
         if (const auto swapInterval = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(name("glXSwapIntervalMESA")))
             swapInterval(1);
     }
-}
-
-void showMessage(const char* caption, const char* text)
-{
-    char utf8Caption[textCapacity];
-    char utf8Text[textCapacity];
-    utf8FromCp1250(caption, utf8Caption, sizeof utf8Caption);
-    utf8FromCp1250(text, utf8Text, sizeof utf8Text);
-    SDL_ShowSimpleMessageBox(0, utf8Caption, utf8Text, nullptr);
 }

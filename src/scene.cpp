@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 
-unsigned char chaseMode = 0;
 float teapotPos[3] = {0.0f, 0.0f, 0.0f};
 
 // Below 0: the opening. Exactly 0, 15 or 30: turning at corner 0, 1 or 2.

@@ -14,27 +14,6 @@ protected:
     Window chooseMenuEntry(const std::string& artefact) { return chooseChaseEntry(running, 200, 150, artefact); }
     void dismiss(Window message, unsigned long key) { EXPECT_TRUE(dismissMessage(running.x(), message, key)); }
 
-    // In the chase view the camera follows the teapot one frame behind, so
-    // the teapot stays near the middle of the window.
-    ::testing::AssertionResult teapotStaysInTheMiddle()
-    {
-        const auto inTheMiddle = [&] {
-            const Picture picture = running.picture();
-            return findNear(picture, picture.width / 2.0, picture.height / 2.0, picture.width / 20, teapotColour, 40);
-        };
-        // The program may take a moment to resume after a message.
-        waitUntil(inTheMiddle, 5);
-        for (int i = 0; i < 5; ++i) {
-            const Picture picture = running.picture();
-            if (!findNear(picture, picture.width / 2.0, picture.height / 2.0, picture.width / 20, teapotColour, 40)) {
-                savePng(picture, RunningProgram::artefact("not-chasing"));
-                return ::testing::AssertionFailure() << "no teapot in the middle of picture " << i;
-            }
-            sleepFor(0.1);
-        }
-        return ::testing::AssertionSuccess();
-    }
-
     RunningProgram running;
 };
 
@@ -59,15 +38,15 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
     EXPECT_EQ(countDifferences(before, running.picture()), 0);
     dismiss(on, XK_Return);
 
-    EXPECT_TRUE(teapotStaysInTheMiddle());
+    EXPECT_TRUE(teapotStaysInTheMiddle(running));
     running.pointAt(0, 0);
     clickButton(running.x(), 2);
     sleepFor(0.3);
-    EXPECT_TRUE(teapotStaysInTheMiddle()) << "middle clicks are ignored in the chase view";
+    EXPECT_TRUE(teapotStaysInTheMiddle(running)) << "middle clicks are ignored in the chase view";
     XResizeWindow(running.x(), running.window, 500, 400);
     XSync(running.x(), False);
     ASSERT_TRUE(waitUntil([&] { return running.picture().width == 500; }, 5));
-    EXPECT_TRUE(teapotStaysInTheMiddle()) << "a resize keeps the chase view";
+    EXPECT_TRUE(teapotStaysInTheMiddle(running)) << "a resize keeps the chase view";
 
     const Window off = chooseMenuEntry("");
     ASSERT_NE(off, 0u);

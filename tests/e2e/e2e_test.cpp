@@ -86,7 +86,7 @@ TEST(EndToEnd, EscapeEndsTheProgramWithStatusZero)
 
 TEST(EndToEnd, GeometryOptionOfGlutWins)
 {
-    RunningProgram running({{"-geometry", "320x240+50+60"}, {}});
+    RunningProgram running(Launch::with({"-geometry", "320x240+50+60"}));
     ASSERT_TRUE(running.waitForWindow());
     EXPECT_EQ(running.geometry(), (Geometry{50, 60, 320, 240}));
     EXPECT_TRUE(showsScene(running, standardCamera()));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <random>
 
 namespace {
@@ -18,9 +19,14 @@ TEST(Robustness, CommandLinesGoToGlutUnchanged)
         std::vector<std::string> serverOptions;
         bool runs;           // still running with its window after a few seconds
         std::string message; // expected in what it prints; empty: it prints nothing
+        std::optional<Geometry> geometry = std::nullopt;
     };
+    // On the 1280 x 1024 screen, a window of 640 x 480 unless said otherwise.
     const Case cases[] = {
-        {{"-geometry", "320x240+50+60"}, {}, true, ""},
+        {{"-geometry", "320x240+50+60"}, {}, true, "", Geometry{50, 60, 320, 240}},
+        {{"-geometry", "+50+60"}, {}, true, "", Geometry{50, 60, 640, 480}},
+        {{"-geometry", "-0-0"}, {}, true, "", Geometry{640, 544, 640, 480}},
+        {{"-geometry", "320x240"}, {}, true, "", Geometry{0, 0, 320, 240}},
         {{"-iconic"}, {}, true, ""},
         {{"-sync"}, {}, true, ""},
         {{"-direct"}, {}, true, ""},
@@ -38,7 +44,7 @@ TEST(Robustness, CommandLinesGoToGlutUnchanged)
         for (const std::string& option : c.options)
             line += option + " ";
         SCOPED_TRACE("mirabuz " + line);
-        RunningProgram running({c.options, c.serverOptions});
+        RunningProgram running(Launch::with(c.options, c.serverOptions));
         Window window = 0;
         waitUntil([&] { return (window = programWindow(running.x())) != 0 || !running.program->running(); }, 10);
         sleepFor(2);
@@ -55,8 +61,8 @@ TEST(Robustness, CommandLinesGoToGlutUnchanged)
         else
             EXPECT_NE(running.output().find(c.message), std::string::npos) << running.output();
 
-        if (c.options[0] == "-geometry" && c.runs) {
-            EXPECT_EQ(geometryOf(running.x(), window), (Geometry{50, 60, 320, 240}));
+        if (c.geometry) {
+            EXPECT_EQ(geometryOf(running.x(), window), *c.geometry);
         }
         if (c.options[0] == "-iconic") {
             XWMHints* hints = XGetWMHints(running.x(), window);

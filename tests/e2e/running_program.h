@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,35 @@ struct Launch {
     std::vector<std::string> options;       // the program's command line
     std::vector<std::string> serverOptions; // for Xvfb
     std::string binary = MIRABUZ_BINARY;
+    bool windowManager = false; // openbox manages the display, as on a desktop
+    // Name the display with GLUT's -display instead of DISPLAY.
+    bool displayOption = false;
+    // The program's exact environment ("NAME=value" each; DISPLAY is added
+    // unless displayOption); without it, the test's own is inherited.
+    std::optional<std::vector<std::string>> environment;
+
+    static Launch with(std::vector<std::string> options, std::vector<std::string> serverOptions = {})
+    {
+        Launch launch;
+        launch.options = std::move(options);
+        launch.serverOptions = std::move(serverOptions);
+        return launch;
+    }
 };
 
 class RunningProgram {
 public:
     explicit RunningProgram(const Launch& launch = {}) : display(1280, 1024, launch.serverOptions)
     {
+        if (launch.windowManager)
+            windowManager = std::make_unique<WindowManager>(display);
         std::vector<std::string> argv = {launch.binary};
         argv.insert(argv.end(), launch.options.begin(), launch.options.end());
-        program = std::make_unique<Process>(argv, display.name(), outputPath());
+        if (launch.displayOption)
+            argv.insert(argv.end(), {"-display", display.name()});
+        const std::string displayVariable = launch.displayOption ? "" : display.name();
+        program = std::make_unique<Process>(argv, displayVariable, outputPath(),
+                                            launch.environment ? &*launch.environment : nullptr);
     }
 
     // Waits for the main window and its first frame.
@@ -69,6 +90,7 @@ public:
     }
 
     VirtualDisplay display;
+    std::unique_ptr<WindowManager> windowManager;
     std::unique_ptr<Process> program;
     Window window = 0;
 
@@ -180,4 +202,24 @@ inline ::testing::AssertionResult showsScene(const RunningProgram& running, cons
     for (const std::string& f : probes.failures)
         failure << " " << f;
     return failure;
+}
+
+// In the chase view the camera follows the teapot one frame behind, so the
+// teapot stays near the middle of the window.
+inline ::testing::AssertionResult teapotStaysInTheMiddle(const RunningProgram& running)
+{
+    const auto inTheMiddle = [](const Picture& picture) {
+        return findNear(picture, picture.width / 2.0, picture.height / 2.0, picture.width / 20, teapotColour, 40);
+    };
+    // The program may take a moment to resume after a message.
+    waitUntil([&] { return inTheMiddle(running.picture()); }, 5);
+    for (int i = 0; i < 5; ++i) {
+        const Picture picture = running.picture();
+        if (!inTheMiddle(picture)) {
+            savePng(picture, RunningProgram::artefact("not-chasing"));
+            return ::testing::AssertionFailure() << "no teapot in the middle of picture " << i;
+        }
+        sleepFor(0.1);
+    }
+    return ::testing::AssertionSuccess();
 }

@@ -23,7 +23,7 @@ echo "package: $(basename "$deb")"
 # Runtime dependencies come from the libraries the program links.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libsdl2-2.0-0 libx11-6 libxi6 libc6; do
+for library in libgtk-3-0 libx11-6 libxi6 libglx0 libc6; do
     grep -q "$library" <<<"$depends" || fail "no dependency on $library"
 done
 

@@ -14,6 +14,7 @@ void record(const char* name, const char* text = "", const char* detail = "")
 } // namespace
 
 void showWindowTitle(const char* title) { record("showWindowTitle", title); }
+void identifyWindow() { record("identifyWindow"); }
 void keepCoveredContents() { record("keepCoveredContents"); }
 void syncSwapsToRefresh() { record("syncSwapsToRefresh"); }
 void showMessage(const char* caption, const char* text) { record("showMessage", caption, text); }

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <memory>
 
+// The chase switch itself is not linked here, only the flag it sets.
+unsigned char chaseMode = 0;
+
 namespace {
 
 constexpr int windowWidth = 640, windowHeight = 480;

@@ -101,8 +101,15 @@ VirtualDisplay::~VirtualDisplay()
     }
 }
 
-Process::Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile)
+Process::Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile,
+                 const std::vector<std::string>* environment)
 {
+    std::vector<std::string> variables;
+    if (environment) {
+        variables = *environment;
+        if (!display.empty())
+            variables.push_back("DISPLAY=" + display);
+    }
     pid_ = fork();
     if (pid_ == 0) {
         if (display.empty())
@@ -115,7 +122,12 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
             dup2(out, STDERR_FILENO);
         }
         std::vector<char*> args = argumentVector(argv);
-        execvp(args[0], args.data());
+        if (environment) {
+            std::vector<char*> envp = argumentVector(variables);
+            execvpe(args[0], args.data(), envp.data());
+        } else {
+            execvp(args[0], args.data());
+        }
         _exit(127);
     }
 }
@@ -144,6 +156,32 @@ int Process::waitForExit(double seconds)
         },
         seconds);
     return status_;
+}
+
+WindowManager::WindowManager(const VirtualDisplay& display)
+{
+    // Its own settings, whatever the user running the tests has.
+    process_ = std::make_unique<Process>(
+        std::vector<std::string>{"openbox", "--config-file", "/etc/xdg/openbox/rc.xml", "--sm-disable"}, display.name(),
+        "/dev/null");
+    // A window manager announces itself on the root window once it runs.
+    Display* x = display.display();
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool running = waitUntil(
+        [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data);
+            if (data)
+                XFree(data);
+            return count == 1;
+        },
+        20);
+    if (!running)
+        fail("openbox did not start (is it installed?)");
 }
 
 std::string utf8Property(Display* display, Window window, const char* name)
@@ -178,22 +216,103 @@ std::string textProperty(Display* display, Window window, const char* name)
     return text;
 }
 
-std::vector<Window> topLevelWindows(Display* display)
+namespace {
+
+std::vector<Window> childrenOf(Display* display, Window window)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     std::vector<Window> found;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found.push_back(children[i]);
-    }
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children)
+        found.assign(children, children + count);
     if (children)
         XFree(children);
     return found;
+}
+
+// The client window in a window manager's frame: the one with WM_STATE.
+Window clientIn(Display* display, Window window, int depth = 0)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data)
+        XFree(data);
+    if (type != None)
+        return window;
+    if (depth < 3)
+        for (Window child : childrenOf(display, window))
+            if (const Window client = clientIn(display, child, depth + 1))
+                return client;
+    return 0;
+}
+
+} // namespace
+
+std::vector<Window> topLevelWindows(Display* display)
+{
+    std::vector<Window> found;
+    for (Window child : childrenOf(display, DefaultRootWindow(display))) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, child, &attributes) && attributes.map_state == IsViewable) {
+            const Window client = clientIn(display, child);
+            found.push_back(client ? client : child);
+        }
+    }
+    return found;
+}
+
+Window frameOf(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
+}
+
+bool isAbove(Display* display, Window upper, Window lower)
+{
+    const Window upperFrame = frameOf(display, upper), lowerFrame = frameOf(display, lower);
+    int upperAt = -1, lowerAt = -1, i = 0;
+    for (Window child : childrenOf(display, DefaultRootWindow(display))) {
+        if (child == upperFrame)
+            upperAt = i;
+        if (child == lowerFrame)
+            lowerAt = i;
+        ++i;
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+bool hasFocus(Display* display, Window window)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != window) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent == root ? 0 : parent;
+    }
+    return focus == window;
 }
 
 Window findWindow(Display* display, const std::function<bool(const std::string&)>& match)
@@ -206,17 +325,14 @@ Window findWindow(Display* display, const std::function<bool(const std::string&)
 
 Window programWindow(Display* display)
 {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned int i = 0; i < count && !found; ++i)
-        if (utf8Property(display, children[i], "_NET_WM_NAME").rfind("Q417", 0) == 0)
-            found = children[i];
-    if (children)
-        XFree(children);
-    return found;
+    // Mapped or not, inside a frame or not.
+    for (Window child : childrenOf(display, DefaultRootWindow(display))) {
+        const Window client = clientIn(display, child);
+        const Window window = client ? client : child;
+        if (utf8Property(display, window, "_NET_WM_NAME").rfind("Q417", 0) == 0)
+            return window;
+    }
+    return 0;
 }
 
 Window drawnProgramWindow(Display* display)

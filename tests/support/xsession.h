@@ -5,6 +5,7 @@
 #include "picture.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,8 +35,11 @@ private:
 // A child process; killed on destruction if it is still running.
 class Process {
 public:
-    // `display` empty: the child runs with no DISPLAY at all.
-    Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile = "");
+    // `display` empty: the child runs with no DISPLAY at all. Given an
+    // `environment` ("NAME=value" each), the child gets exactly that, plus
+    // DISPLAY; otherwise it inherits the test's.
+    Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile = "",
+            const std::vector<std::string>* environment = nullptr);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -51,6 +55,16 @@ private:
     int status_ = -1;
 };
 
+// A real window manager (openbox) on a display, with its stock settings:
+// frames, focus, stacking and placement as on a desktop.
+class WindowManager {
+public:
+    explicit WindowManager(const VirtualDisplay& display);
+
+private:
+    std::unique_ptr<Process> process_;
+};
+
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 void sleepFor(double seconds);
 
@@ -58,8 +72,16 @@ std::string utf8Property(Display* display, Window window, const char* name);
 // Text properties such as WM_NAME, decoded whatever their encoding.
 std::string textProperty(Display* display, Window window, const char* name);
 
-// The mapped top-level windows, bottom to top.
+// The mapped top-level windows, bottom to top: the clients' own windows,
+// inside the frames of a window manager if one runs.
 std::vector<Window> topLevelWindows(Display* display);
+// The root window's child that holds `window`: its frame under a window
+// manager, the window itself otherwise.
+Window frameOf(Display* display, Window window);
+// Whether `upper` is stacked above `lower` on the screen.
+bool isAbove(Display* display, Window upper, Window lower);
+// Whether the keyboard focus is in `window` (or a window inside it).
+bool hasFocus(Display* display, Window window);
 // A mapped top-level window whose _NET_WM_NAME satisfies `match`, or 0.
 Window findWindow(Display* display, const std::function<bool(const std::string&)>& match);
 

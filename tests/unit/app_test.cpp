@@ -41,7 +41,7 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     for (const Call& call : recordedCalls())
         names += std::string(call.name) + " ";
     EXPECT_EQ(names, "glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
-                     "glutCreateWindow showWindowTitle keepCoveredContents syncSwapsToRefresh "
+                     "glutCreateWindow showWindowTitle identifyWindow keepCoveredContents syncSwapsToRefresh "
                      "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
                      "glutCreateMenu glutAddMenuEntry glutAttachMenu "
                      "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
@@ -50,7 +50,7 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     EXPECT_EQ(describe(calls[1]), "glutInitWindowSize(640, 480)");
     EXPECT_EQ(describe(calls[2]), "glutInitWindowPosition(0, 0)");
     EXPECT_EQ(calls[3].arg(0), 2.0);
-    EXPECT_EQ(describe(calls[18]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
+    EXPECT_EQ(describe(calls[19]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
 
     // GLUT gets the title in Latin-1; the desktop layer the exact text.
     char latin1[textCapacity];

@@ -54,6 +54,39 @@ TEST(TextsTest, MenuLabelKeepsLatin1LettersAndFallsBackToBaseLetters)
     EXPECT_STREQ(latin1, "Ne/pron\xe1sledov\xe1n\xed konvicky z\xe1kern\xe9");
 }
 
+TEST(TextsTest, CzechAndSlovakLettersMissingFromLatin1BecomeTheirBaseLetters)
+{
+    struct Case {
+        const char* czech; // as Windows-1250
+        const char* latin1;
+    };
+    // Every Czech and Slovak letter that Latin-1 lacks, small and capital.
+    const Case cases[] = {
+        {"\xe8\xc8", "cC"}, // č Č
+        {"\xef\xcf", "dD"}, // ď Ď
+        {"\xec\xcc", "eE"}, // ě Ě
+        {"\xbe\xbc", "lL"}, // ľ Ľ
+        {"\xe5\xc5", "lL"}, // ĺ Ĺ
+        {"\xf2\xd2", "nN"}, // ň Ň
+        {"\xe0\xc0", "rR"}, // ŕ Ŕ
+        {"\xf8\xd8", "rR"}, // ř Ř
+        {"\x9a\x8a", "sS"}, // š Š
+        {"\x9d\x8d", "tT"}, // ť Ť
+        {"\xf9\xd9", "uU"}, // ů Ů
+        {"\x9e\x8e", "zZ"}, // ž Ž
+    };
+    for (const Case& c : cases) {
+        char latin1[8];
+        latin1FromCp1250(c.czech, latin1, sizeof latin1);
+        EXPECT_STREQ(latin1, c.latin1) << utf8(c.czech);
+    }
+    // Those Latin-1 has stay as they are: á é í ó ú ý ä ô and capitals.
+    const char kept[] = "\xe1\xe9\xed\xf3\xfa\xfd\xe4\xf4\xc1\xc9\xcd\xd3\xda\xdd\xc4\xd4";
+    char latin1[sizeof kept];
+    latin1FromCp1250(kept, latin1, sizeof latin1);
+    EXPECT_STREQ(latin1, kept);
+}
+
 TEST(TextsTest, CodePageMatchesTheSystemsConverterForEveryByte)
 {
     iconv_t converter = iconv_open("UTF-8", "CP1250");

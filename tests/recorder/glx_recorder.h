@@ -1,0 +1,12 @@
+// What the GLX recorder lets a test set.
+#pragma once
+
+#include <GL/glx.h>
+
+#include <string>
+
+// The display the recorder's GLX reports while a window is current.
+Display* fakeDisplay();
+// Makes `window` (0: none) the current GLX window, on a display whose GLX
+// offers `extensions`.
+void setCurrentGlx(GLXDrawable window, const std::string& extensions);
