@@ -40,6 +40,20 @@ bool answerFocusedMessage(Display* display, Window message, unsigned long key)
     return waitUntil([&] { return messageWindow(display) == 0; }, 10);
 }
 
+// What the window manager does when the user clicks a window's close box.
+void askWindowManagerToClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or similar tool acting for the user
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
 class OnADesktop : public ::testing::Test {
 protected:
     static Launch desktop()
@@ -89,7 +103,7 @@ TEST_F(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 
-TEST_F(OnADesktop, TwoClicksChooseTheEntryToo)
+TEST_F(OnADesktop, TwoClicksChooseTheEntryAndTheCloseBoxAnswersTheMessage)
 {
     running.pointAt(200, 150);
     clickButton(running.x(), 3);
@@ -100,8 +114,20 @@ TEST_F(OnADesktop, TwoClicksChooseTheEntryToo)
     clickButton(running.x(), 1);
     Window message = 0;
     ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(running.x())) != 0; }, 5));
-    EXPECT_TRUE(answerFocusedMessage(running.x(), message, XK_Return));
+    // Closed with its close box: the window manager asks it to close.
+    askWindowManagerToClose(running.x(), message);
+    EXPECT_TRUE(waitUntil([&] { return messageWindow(running.x()) == 0; }, 5));
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
+}
+
+TEST_F(OnADesktop, TheMiddleButtonAimsInTheWindowsOwnCoordinates)
+{
+    running.pointAt(0, 0);
+    clickButton(running.x(), 2);
+    EXPECT_TRUE(showsScene(running, aimedCamera(0, 0)));
+    running.pointAt(639, 479);
+    clickButton(running.x(), 2);
+    EXPECT_TRUE(showsScene(running, aimedCamera(639, 479)));
 }
 
 TEST_F(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
