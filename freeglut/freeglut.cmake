@@ -62,7 +62,7 @@ function(mirabuz_build_freeglut)
         mirabuz_freeglut_step(configuring ${CMAKE_COMMAND} -S ${source} -B ${MIRABUZ_FREEGLUT_DIR}/build ${toolchain}
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${MIRABUZ_FREEGLUT_PREFIX}
             -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON
-            -DFREEGLUT_BUILD_DEMOS=OFF)
+            -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON)
         cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
         mirabuz_freeglut_step(building ${CMAKE_COMMAND} --build ${MIRABUZ_FREEGLUT_DIR}/build -j ${cores})
         mirabuz_freeglut_step(installing ${CMAKE_COMMAND} --install ${MIRABUZ_FREEGLUT_DIR}/build)

@@ -7,11 +7,14 @@ BUILD_PACKAGES=(g++ make cmake pkg-config dpkg-dev patch libglu1-mesa-dev libgl1
                 libx11-dev libxi-dev libxrandr-dev libxxf86vm-dev libgtk-3-dev fonts-dejavu-core)
 # Running without a screen: a virtual X server and a screenshot tool.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
+# The Windows build: CMake, dpkg-source and patch for freeglut, and the MinGW-w64
+# cross-compiler.
+WINDOWS_PACKAGES=(cmake make dpkg-dev patch g++-mingw-w64-x86-64)
 # Tests: GoogleTest, XTest for real input, a window manager (openbox), the
-# static analysers, the MinGW cross-compiler and the packaging tools (the
-# sanitizer runtimes come with g++).
-TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils openbox clang-tidy cppcheck clang-format g++-mingw-w64-x86-64
-               desktop-file-utils file)
+# static analysers, Wine to run the Windows build, and the packaging tools
+# (the sanitizer runtimes come with g++).
+TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils openbox clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}"
+               wine wine64 desktop-file-utils file)
 
 ensure_packages() {
     local missing=()

@@ -21,22 +21,35 @@ void wideFromCp1250(const char* text, wchar_t* out, std::size_t outSize)
     out[n] = L'\0';
 }
 
+// GLUT's current window, if there is one.
+HWND glutWindow() { return WindowFromDC(wglGetCurrentDC()); }
+
 } // namespace
 
 void showWindowTitle(const char* title)
 {
-    const HWND window = WindowFromDC(wglGetCurrentDC());
+    const HWND window = glutWindow();
     if (!window)
         return;
     wchar_t wide[textCapacity];
     wideFromCp1250(title, wide, textCapacity);
-    SetWindowTextW(window, wide);
+    // freeglut registers an ANSI window class, so SetWindowTextW would pass
+    // the title through the ANSI window procedure and the system's code page
+    // ("č" becomes "c" on a Western system). The default window procedure
+    // keeps the UTF-16 text as it is.
+    DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
+}
+
+void identifyWindow()
+{
+    // Nothing to do: Windows knows the window by its program, and freeglut's
+    // window class takes the program's icon (the resource GLUT_ICON).
 }
 
 void keepCoveredContents()
 {
-    // Nothing to do: the message box runs its own message loop, which lets
-    // GLUT repaint the window while the message is up.
+    // Nothing to do: Windows keeps each window's picture while a pop-up covers
+    // it, since its desktop is composited (always from Windows 8 on).
 }
 
 void syncSwapsToRefresh()
@@ -54,5 +67,7 @@ void showMessage(const char* caption, const char* text)
     wchar_t wideText[textCapacity];
     wideFromCp1250(caption, wideCaption, textCapacity);
     wideFromCp1250(text, wideText, textCapacity);
-    MessageBoxW(nullptr, wideText, wideCaption, MB_OK);
+    // Owned by the GLUT window, which it disables while it is up: the window
+    // cannot be raised over it, and input cannot reach the frozen window.
+    MessageBoxW(glutWindow(), wideText, wideCaption, MB_OK);
 }

@@ -24,12 +24,6 @@ bool contains(const Geometry& outer, const Geometry& inner)
            inner.y + inner.height <= outer.y + outer.height;
 }
 
-Window transientFor(Display* display, Window window)
-{
-    Window owner = 0;
-    return XGetTransientForHint(display, window, &owner) ? owner : 0;
-}
-
 // Waits for the window manager to give the message the keyboard, as it does
 // to a new modal dialog, and answers it with `key`; nothing sets the focus.
 bool answerFocusedMessage(Display* display, Window message, unsigned long key)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would clash with.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <memory>
@@ -125,6 +126,13 @@ inline Window openMenu(Display* display) { return viewableWindowNamed(display, "
 inline Window messageWindow(Display* display)
 {
     return findWindow(display, [](const std::string& name) { return name == "Mirabuz"; });
+}
+
+// The window that `window` belongs to (WM_TRANSIENT_FOR), 0 if none.
+inline Window transientFor(Display* display, Window window)
+{
+    Window owner = 0;
+    return XGetTransientForHint(display, window, &owner) ? owner : 0;
 }
 
 // Focuses the message and presses `key` (Return or Escape) to dismiss it;
