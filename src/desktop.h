@@ -7,7 +7,8 @@
 void showWindowTitle(const char* title);
 
 // Tells the desktop which program the current GLUT window belongs to, so it
-// can match the window to the program's desktop entry.
+// can match the window to the program's desktop entry, and gives the window
+// the program's icon.
 void identifyWindow();
 
 // Asks the window system to keep what pop-ups cover of the current window.

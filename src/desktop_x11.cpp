@@ -1,9 +1,10 @@
-// The desktop layer on X11: the window's title and identity through the
+// The desktop layer on X11: the window's title, identity and icon through the
 // window manager's properties, and swap sync through GLX. The message is in
 // message_gtk.cpp.
 #include "desktop_x11.h"
 #include "desktop.h"
 
+#include "icon.h"
 #include "texts.h"
 
 #include <X11/Xatom.h>
@@ -32,6 +33,32 @@ bool hasExtension(const char* list, const char* name)
             return true;
     }
     return false;
+}
+
+// The icon for the title bar and the task switcher: for each picture its
+// width, its height and its pixels as ARGB, each number in a long, as Xlib
+// takes 32-bit properties.
+void setIcon(Display* display, Window window)
+{
+    constexpr int largest = 64;
+    static unsigned long data[2 * (2 + largest * largest)];
+    std::size_t n = 0;
+    for (int i = 0; i < iconPictureCount; ++i) {
+        const IconPicture& picture = iconPictures[i];
+        const auto side = static_cast<std::size_t>(picture.size);
+        const std::size_t pixels = side * side;
+        if (picture.size > largest || n + 2 + pixels > sizeof data / sizeof data[0])
+            break;
+        data[n++] = side;
+        data[n++] = side;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            const unsigned char* rgba = picture.rgba + 4 * p;
+            data[n++] = static_cast<unsigned long>(rgba[3]) << 24 | static_cast<unsigned long>(rgba[0]) << 16 |
+                        static_cast<unsigned long>(rgba[1]) << 8 | rgba[2];
+        }
+    }
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data), static_cast<int>(n));
 }
 
 } // namespace
@@ -80,6 +107,7 @@ void identifyWindow()
     char className[] = "Mirabuz";
     XClassHint classHint{name, className};
     XSetClassHint(display, window, &classHint);
+    setIcon(display, window);
 
     // Who runs the window, so the desktop can offer to end a program that
     // stops answering; GLUT sets these only under some window managers.

@@ -3,7 +3,11 @@
 
 #include <X11/keysym.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,41 @@ TEST(EndToEnd, WindowIs640By480AtTheOriginWithTheExactTitle)
     EXPECT_EQ(textProperty(running.x(), running.window, "WM_ICON_NAME"), title);
     EXPECT_TRUE(showsScene(running, standardCamera()));
     savePng(running.picture(), RunningProgram::artefact("standard"));
+}
+
+TEST(EndToEnd, WindowTellsTheDesktopWhoItIs)
+{
+    RunningProgram running;
+    ASSERT_TRUE(running.waitForWindow());
+    Display* x = running.x();
+    // The class the desktop entry names in StartupWMClass.
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(x, running.window, &hint));
+    EXPECT_STREQ(hint.res_name, "mirabuz");
+    EXPECT_STREQ(hint.res_class, "Mirabuz");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, running.window, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                       &format, &count, &after, &data);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(*reinterpret_cast<unsigned long*>(data), static_cast<unsigned long>(running.program->pid()));
+    XFree(data);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(textProperty(x, running.window, "WM_CLIENT_MACHINE"), host);
+
+    // The icon, drawn from packaging/mirabuz.svg: the square's red corner
+    // bottom left, its blue corner top right.
+    EXPECT_EQ(iconSizes(x, running.window), "32x32 64x64");
+    const Picture icon = iconPicture(x, running.window, 32);
+    ASSERT_EQ(icon.width, 32);
+    EXPECT_TRUE(similar(icon.at(3, 28), {218, 36, 10}, 40));
+    EXPECT_TRUE(similar(icon.at(27, 5), {13, 101, 166}, 40));
 }
 
 TEST(EndToEnd, PictureKeepsChangingWithoutInput)

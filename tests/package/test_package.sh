@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds the .deb, checks what it declares and contains, unpacks it into a
-# temporary root and runs the unpacked program on Xvfb until its first frame.
+# Builds the .deb and checks it as a distribution would: lintian with no error
+# and no warning, what it declares and contains (desktop entry, AppStream
+# metadata, man page, icons, licence and changelog), then unpacks it into a
+# temporary root and runs the unpacked program on Xvfb until its first frame,
+# checking that the window names the class the desktop entry expects and
+# carries the icon.
 set -euo pipefail
 build=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,20 +24,45 @@ cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/package/*.deb)
 echo "package: $(basename "$deb")"
 
-# Runtime dependencies come from the libraries the program links.
+# lintian as root says so on stderr; the tags go to stdout.
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>/dev/null ||
+    { cat "$work/lintian.txt"; fail "lintian"; }
+echo "lintian: no errors, no warnings$(grep -c '^I:' "$work/lintian.txt" | sed 's/^/, info tags: /')"
+grep '^I:' "$work/lintian.txt" || true
+
+# Runtime dependencies come from the libraries the program links, and the
+# message needs a font with the Czech letters.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libgtk-3-0 libx11-6 libxi6 libglx0 libc6; do
-    grep -q "$library" <<<"$depends" || fail "no dependency on $library"
+for package in libgtk-3-0 libx11-6 libxi6 libglx0 libc6 fonts-dejavu-core; do
+    grep -q "$package" <<<"$depends" || fail "no dependency on $package"
 done
+[ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
+    fail "the package's version is not the project's"
 
 dpkg-deb -x "$deb" "$work/root"
-[ -x "$work/root/usr/bin/mirabuz" ] || fail "no /usr/bin/mirabuz"
-desktop-file-validate "$work/root/usr/share/applications/mirabuz.desktop" || fail "desktop entry"
-grep -q '^Categories=Graphics;Education;$' "$work/root/usr/share/applications/mirabuz.desktop" || fail "categories"
+usr="$work/root/usr"
+[ -x "$usr/bin/mirabuz" ] || fail "no /usr/bin/mirabuz"
+desktop="$usr/share/applications/mirabuz.desktop"
+desktop-file-validate "$desktop" || fail "desktop entry"
+grep -qx 'Icon=mirabuz' "$desktop" || fail "the desktop entry names no icon"
+metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "AppStream metadata"
+zcat "$usr/share/man/man6/mirabuz.6.gz" >"$work/mirabuz.6"
+warnings=$(groff -ww -z -man "$work/mirabuz.6" 2>&1)
+[ -z "$warnings" ] || fail "the man page: $warnings"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$usr/share/doc/mirabuz/copyright" || fail "copyright is not machine-readable"
+zcat "$usr/share/doc/mirabuz/changelog.gz" | head -1 | grep -q "^mirabuz ($(dpkg-deb -f "$deb" Version))" ||
+    fail "the changelog's last entry is not this version"
+for size in 16 32 48 64 128 256; do
+    icon="$usr/share/icons/hicolor/${size}x${size}/apps/mirabuz.png"
+    [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $icon is not ${size}x${size}"
+done
+grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/mirabuz.svg" || fail "no scalable icon"
 
 start_xvfb
-DISPLAY=$XVFB_DISPLAY "$work/root/usr/bin/mirabuz" &
+DISPLAY=$XVFB_DISPLAY "$usr/bin/mirabuz" &
 program=$!
 for _ in $(seq 100); do
     window=$(DISPLAY=$XVFB_DISPLAY xwininfo -root -tree | awk '/"Q417/ {print $1; exit}')
@@ -41,6 +70,12 @@ for _ in $(seq 100); do
         brightest=$(import -display "$XVFB_DISPLAY" -window "$window" png:- | convert - -format '%[fx:maxima]' info:)
         if [ "$brightest" != "0" ]; then
             echo "the installed program drew its first frame"
+            class=$(DISPLAY=$XVFB_DISPLAY xprop -id "$window" WM_CLASS)
+            [ "$class" = "WM_CLASS(STRING) = \"mirabuz\", \"$(sed -n 's/^StartupWMClass=//p' "$desktop")\"" ] ||
+                fail "the window's class, $class, is not the desktop entry's"
+            # xprop draws the icon's pictures; their headers name the sizes.
+            icons=$(DISPLAY=$XVFB_DISPLAY xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+            [ "$icons" = "Icon (32 x 32) Icon (64 x 64) " ] || fail "the window's icon has pictures '$icons'"
             exit 0
         fi
     fi

@@ -200,6 +200,57 @@ std::string utf8Property(Display* display, Window window, const char* name)
     return text;
 }
 
+namespace {
+
+// A window's _NET_WM_ICON: for each picture its width, its height and its
+// ARGB pixels. Xlib hands 32-bit items over as longs.
+std::vector<unsigned long> iconProperty(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+        items.assign(reinterpret_cast<const unsigned long*>(data),
+                     reinterpret_cast<const unsigned long*>(data) + count);
+    if (data)
+        XFree(data);
+    return items;
+}
+
+} // namespace
+
+std::string iconSizes(Display* display, Window window)
+{
+    const std::vector<unsigned long> items = iconProperty(display, window);
+    std::string sizes;
+    for (std::size_t i = 0; i + 2 <= items.size(); i += 2 + items[i] * items[i + 1])
+        sizes += (sizes.empty() ? "" : " ") + std::to_string(items[i]) + "x" + std::to_string(items[i + 1]);
+    return sizes;
+}
+
+Picture iconPicture(Display* display, Window window, int size)
+{
+    const std::vector<unsigned long> items = iconProperty(display, window);
+    Picture picture;
+    for (std::size_t i = 0; i + 2 <= items.size(); i += 2 + items[i] * items[i + 1]) {
+        const auto pixels = std::size_t(size * size);
+        if (items[i] != unsigned(size) || items[i + 1] != unsigned(size) || i + 2 + pixels > items.size())
+            continue;
+        picture.width = picture.height = size;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            const unsigned long argb = items[i + 2 + p];
+            picture.pixels.push_back({int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)});
+        }
+        break;
+    }
+    return picture;
+}
+
 std::string textProperty(Display* display, Window window, const char* name)
 {
     XTextProperty property;

@@ -69,6 +69,10 @@ bool waitUntil(const std::function<bool()>& condition, double seconds);
 void sleepFor(double seconds);
 
 std::string utf8Property(Display* display, Window window, const char* name);
+// The sizes of the pictures in a window's _NET_WM_ICON, such as "32x32 64x64".
+std::string iconSizes(Display* display, Window window);
+// The picture of `size` pixels in a window's _NET_WM_ICON; empty if none.
+Picture iconPicture(Display* display, Window window, int size);
 // Text properties such as WM_NAME, decoded whatever their encoding.
 std::string textProperty(Display* display, Window window, const char* name);
 

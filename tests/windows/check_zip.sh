@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The zip for Windows users, made from the Windows build folder as
 # scripts/windows-zip.sh makes it: one folder with the program, the README
-# and the licence, the program being the one that was built.
+# and the licences (ours and freeglut's, which is linked in), the program
+# being the one that was built.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -17,7 +18,7 @@ echo "zip: $name.zip"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 contents=$(cd "$work/unpacked" && find . -type f | sort | tr '\n' ' ')
-expected="./$name/LICENSE ./$name/README.md ./$name/mirabuz.exe "
+expected="./$name/LICENSE ./$name/LICENSE.freeglut ./$name/README.md ./$name/mirabuz.exe "
 [ "$contents" = "$expected" ] || fail "holds '$contents', expected '$expected'"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cmp "$work/unpacked/$name/mirabuz.exe" "$build/mirabuz.exe" || fail "mirabuz.exe is not the one built"

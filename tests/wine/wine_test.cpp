@@ -62,6 +62,12 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
     ASSERT_TRUE(running.waitForWindow(60));
 
     EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_NAME"), title) << "the Czech letters kept";
+    // Wine hands the icon of the window's class, the .exe's GLUT_ICON, on:
+    // the square's red corner bottom left, its blue corner top right.
+    const Picture icon = iconPicture(running.x(), running.window, 32);
+    ASSERT_EQ(icon.width, 32) << "icons: " << iconSizes(running.x(), running.window);
+    EXPECT_TRUE(similar(icon.at(3, 28), {218, 36, 10}, 40));
+    EXPECT_TRUE(similar(icon.at(27, 5), {13, 101, 166}, 40));
     const Geometry window = running.geometry();
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 480);

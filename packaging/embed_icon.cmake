@@ -1,0 +1,25 @@
+# Writes the icon's pictures as a C++ source: cmake -DOUTPUT=file.cpp
+# -DPICTURES="size;file.rgba;size;file.rgba" -P embed_icon.cmake. Each file
+# holds size x size pixels of 8-bit RGBA.
+set(text "// Made by the build from packaging/mirabuz.svg; do not edit.\n#include \"icon.h\"\n\nnamespace {\n")
+set(entries "")
+list(LENGTH PICTURES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+    math(EXPR next "${i} + 1")
+    list(GET PICTURES ${i} size)
+    list(GET PICTURES ${next} file)
+    file(READ ${file} hex HEX)
+    string(LENGTH "${hex}" length)
+    math(EXPR expected "${size} * ${size} * 4 * 2")
+    if(NOT length EQUAL expected)
+        message(FATAL_ERROR "${file}: ${length} hex digits, expected ${expected}")
+    endif()
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
+    string(APPEND text "const unsigned char rgba${size}[] = {\n${bytes}};\n")
+    string(APPEND entries "    {${size}, rgba${size}},\n")
+endforeach()
+string(APPEND text "} // namespace\n\nconst IconPicture iconPictures[] = {\n${entries}};\n"
+       "const int iconPictureCount = int(sizeof iconPictures / sizeof iconPictures[0]);\n")
+file(WRITE ${OUTPUT} "${text}")

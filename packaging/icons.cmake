@@ -1,0 +1,51 @@
+# The program's icon, drawn once in packaging/mirabuz.svg and rendered by the
+# build: PNGs at the hicolor theme's sizes for the desktop, the 32 and 64
+# pixel pictures compiled into the program for its window (_NET_WM_ICON), and
+# on Windows an .ico resource in the .exe.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(MAGICK_CONVERT convert REQUIRED)
+
+set(MIRABUZ_ICON_SVG ${PROJECT_SOURCE_DIR}/packaging/mirabuz.svg)
+set(MIRABUZ_ICON_SIZES 16 32 48 64 128 256)
+set(MIRABUZ_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+
+set(MIRABUZ_ICON_PNGS "")
+foreach(size IN LISTS MIRABUZ_ICON_SIZES)
+    set(png ${MIRABUZ_ICON_DIR}/${size}x${size}/mirabuz.png)
+    add_custom_command(OUTPUT ${png}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${MIRABUZ_ICON_DIR}/${size}x${size}
+                       COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${MIRABUZ_ICON_SVG}
+                       DEPENDS ${MIRABUZ_ICON_SVG} VERBATIM)
+    list(APPEND MIRABUZ_ICON_PNGS ${png})
+endforeach()
+add_custom_target(mirabuz_icons ALL DEPENDS ${MIRABUZ_ICON_PNGS})
+
+if(WIN32)
+    enable_language(RC)
+    # freeglut's window class takes the icon named GLUT_ICON; Explorer shows
+    # the .exe's first icon.
+    set(ico ${MIRABUZ_ICON_DIR}/mirabuz.ico)
+    add_custom_command(OUTPUT ${ico} COMMAND ${MAGICK_CONVERT} ${MIRABUZ_ICON_PNGS} ${ico}
+                       DEPENDS ${MIRABUZ_ICON_PNGS} VERBATIM)
+    file(WRITE ${MIRABUZ_ICON_DIR}/mirabuz.rc "GLUT_ICON ICON \"${ico}\"\n")
+    set_source_files_properties(${MIRABUZ_ICON_DIR}/mirabuz.rc PROPERTIES OBJECT_DEPENDS ${ico})
+    add_library(mirabuz_icon OBJECT ${MIRABUZ_ICON_DIR}/mirabuz.rc)
+else()
+    # The window's icon: the pictures as RGBA bytes in a generated source.
+    set(pictures "")
+    foreach(size 32 64)
+        set(rgba ${MIRABUZ_ICON_DIR}/mirabuz-${size}.rgba)
+        add_custom_command(OUTPUT ${rgba}
+                           COMMAND ${MAGICK_CONVERT} ${MIRABUZ_ICON_DIR}/${size}x${size}/mirabuz.png -depth 8 rgba:${rgba}
+                           DEPENDS ${MIRABUZ_ICON_DIR}/${size}x${size}/mirabuz.png VERBATIM)
+        list(APPEND pictures ${size} ${rgba})
+    endforeach()
+    set(source ${MIRABUZ_ICON_DIR}/icon_pictures.cpp)
+    add_custom_command(OUTPUT ${source}
+                       COMMAND ${CMAKE_COMMAND} -DOUTPUT=${source} "-DPICTURES=${pictures}" -P
+                               ${PROJECT_SOURCE_DIR}/packaging/embed_icon.cmake
+                       DEPENDS ${PROJECT_SOURCE_DIR}/packaging/embed_icon.cmake ${MIRABUZ_ICON_DIR}/mirabuz-32.rgba
+                               ${MIRABUZ_ICON_DIR}/mirabuz-64.rgba VERBATIM)
+    add_library(mirabuz_icon STATIC ${source})
+    target_include_directories(mirabuz_icon PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endif()
