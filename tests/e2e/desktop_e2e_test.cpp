@@ -114,15 +114,7 @@ TEST_F(OnADesktop, TwoClicksChooseTheEntryAndTheCloseBoxAnswersTheMessage)
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 }
 
-TEST_F(OnADesktop, TheMiddleButtonAimsInTheWindowsOwnCoordinates)
-{
-    running.pointAt(0, 0);
-    clickButton(running.x(), 2);
-    EXPECT_TRUE(showsScene(running, aimedCamera(0, 0)));
-    running.pointAt(639, 479);
-    clickButton(running.x(), 2);
-    EXPECT_TRUE(showsScene(running, aimedCamera(639, 479)));
-}
+TEST_F(OnADesktop, TheMiddleButtonAimsInTheWindowsOwnCoordinates) { expectMiddleClicksAimAtTheCorners(running); }
 
 TEST_F(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
 {

@@ -81,13 +81,7 @@ TEST(EndToEnd, MiddleClickAimsTheCameraAndResizingRestoresTheStandardView)
     ASSERT_TRUE(running.waitForWindow());
     ASSERT_TRUE(showsScene(running, standardCamera()));
 
-    running.pointAt(0, 0);
-    clickButton(running.x(), 2);
-    EXPECT_TRUE(showsScene(running, aimedCamera(0, 0)));
-
-    running.pointAt(639, 479);
-    clickButton(running.x(), 2);
-    EXPECT_TRUE(showsScene(running, aimedCamera(639, 479)));
+    expectMiddleClicksAimAtTheCorners(running);
 
     XResizeWindow(running.x(), running.window, 400, 300);
     XSync(running.x(), False);

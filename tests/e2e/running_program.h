@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Launch {
@@ -230,4 +231,15 @@ inline ::testing::AssertionResult teapotStaysInTheMiddle(const RunningProgram& r
         sleepFor(0.1);
     }
     return ::testing::AssertionSuccess();
+}
+
+// Middle clicks at the window's top left and bottom right corners aim the
+// camera at the points those window coordinates stand for.
+inline void expectMiddleClicksAimAtTheCorners(const RunningProgram& running)
+{
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{639, 479}}) {
+        running.pointAt(column, row);
+        clickButton(running.x(), 2);
+        EXPECT_TRUE(showsScene(running, aimedCamera(column, row))) << "aimed at " << column << ", " << row;
+    }
 }
