@@ -3,7 +3,12 @@
 # pixel pictures compiled into the program for its window (_NET_WM_ICON), and
 # on Windows an .ico resource in the .exe.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(MAGICK_CONVERT convert REQUIRED)
+if(CMAKE_HOST_WIN32)
+    # Windows has a convert.exe of its own; ImageMagick 7 is magick there.
+    find_program(MAGICK_CONVERT magick REQUIRED)
+else()
+    find_program(MAGICK_CONVERT convert REQUIRED)
+endif()
 
 set(MIRABUZ_ICON_SVG ${PROJECT_SOURCE_DIR}/packaging/mirabuz.svg)
 set(MIRABUZ_ICON_SIZES 16 32 48 64 128 256)
