@@ -48,8 +48,10 @@ void identifyWindow()
 
 void keepCoveredContents()
 {
-    // Nothing to do: Windows keeps each window's picture while a pop-up covers
-    // it, since its desktop is composited (always from Windows 8 on).
+    // Win32 has no such request. Windows 8 and later compose every window's
+    // picture, so what the menu covered comes back when it closes; without
+    // composition (and under Wine on plain X) the menu's picture stays until
+    // the message is answered, as freeglut repaints only from its own loop.
 }
 
 void syncSwapsToRefresh()
