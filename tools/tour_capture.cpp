@@ -1,8 +1,9 @@
 // Preloaded into mirabuz by scripts/tour.sh to record its animation exactly:
 // just before each buffer swap it saves the frame the program has drawn, and
 // after the last wanted frame it ends the program. The program itself is the
-// ordinary binary; only GLUT's swap is wrapped.
+// ordinary binary; only GLX's swap, which GLUT calls, is wrapped.
 #include <GL/gl.h>
+#include <GL/glx.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,17 +43,17 @@ void saveFrame(int number)
 
 } // namespace
 
-extern "C" void glutSwapBuffers()
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
-    using Swap = void (*)();
-    static const auto realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
+    using Swap = void (*)(Display*, GLXDrawable);
+    static const auto realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     static const int first = setting("MIRABUZ_TOUR_FIRST", 1);
     static const int last = setting("MIRABUZ_TOUR_LAST", 313);
     static int frame = 0;
     ++frame;
     if (frame >= first && frame <= last)
         saveFrame(frame);
-    realSwap();
+    realSwap(display, drawable);
     if (frame >= last)
         std::exit(0);
 }
