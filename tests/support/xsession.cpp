@@ -282,6 +282,19 @@ std::vector<Window> childrenOf(Display* display, Window window)
     return found;
 }
 
+// The window's parent, or 0 for a child of the root window (or none).
+Window parentOf(Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent == root ? 0 : parent;
+}
+
 // The client window in a window manager's frame: the one with WM_STATE.
 Window clientIn(Display* display, Window window, int depth = 0)
 {
@@ -319,19 +332,9 @@ std::vector<Window> topLevelWindows(Display* display)
 
 Window frameOf(Display* display, Window window)
 {
-    const Window root = DefaultRootWindow(display);
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
-            return 0;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            return window;
+    for (Window parent; (parent = parentOf(display, window)) != 0;)
         window = parent;
-    }
+    return window;
 }
 
 bool isAbove(Display* display, Window upper, Window lower)
@@ -353,16 +356,10 @@ bool hasFocus(Display* display, Window window)
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    while (focus != 0 && focus != PointerRoot && focus != window) {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        focus = parent == root ? 0 : parent;
-    }
+    if (focus == PointerRoot)
+        return false;
+    while (focus != 0 && focus != window)
+        focus = parentOf(display, focus);
     return focus == window;
 }
 
