@@ -2,11 +2,12 @@
 # built as a static library once per build folder (for the platform this
 # build folder targets) and offered as GLUT::GLUT.
 #
-# Why not the system's freeglut: its X11 menus cannot be used by
-# press-drag-release when the window is not at the screen's origin, and
-# "-geometry +X+Y" kills the program; both are faults in freeglut itself,
-# mended here where they lie (see the .patch files). The same build serves
-# the Windows cross-build, which has no system freeglut to take.
+# Why not the system's freeglut: its menus cannot be used by
+# press-drag-release when the window is not at the screen's origin (on X11
+# and on Windows), "-geometry +X+Y" kills the program, and with Mesa's
+# software GL the first menu can stay black; all three are faults in freeglut
+# itself, mended here where they lie (one .patch file each). The same build
+# serves the Windows cross-build, which has no system freeglut to take.
 
 set(MIRABUZ_FREEGLUT_DIR ${CMAKE_BINARY_DIR}/freeglut)
 set(MIRABUZ_FREEGLUT_PREFIX ${MIRABUZ_FREEGLUT_DIR}/install)
