@@ -1,16 +1,26 @@
-# freeglut 3.4 from Debian's source package, with the fixes in this folder,
-# built as a static library once per build folder (for the platform this
-# build folder targets) and offered as GLUT::GLUT.
+# freeglut 3.4.0, upstream's release checked by its SHA-256, with the fixes in
+# this folder, built as a static library once per build folder (for the
+# platform this build folder targets) and offered as GLUT::GLUT.
 #
 # Why not the system's freeglut: its menus cannot be used by
 # press-drag-release when the window is not at the screen's origin (on X11
 # and on Windows), "-geometry +X+Y" kills the program, and with Mesa's
 # software GL the first menu can stay black; all three are faults in freeglut
-# itself, mended here where they lie (one .patch file each). The same build
+# itself, mended here where they lie (one .patch file each). The same source
 # serves the Windows cross-build, which has no system freeglut to take.
+#
+# One pinned tarball, whatever the distribution: the patches are made for it,
+# and every Debian release keeps the same upstream tarball at the same place
+# in its archive, which is where it is fetched from first.
+
+set(MIRABUZ_FREEGLUT_VERSION 3.4.0)
+set(MIRABUZ_FREEGLUT_SHA256 3c0bcb915d9b180a97edaebd011b7a1de54583a838644dcd42bb0ea0c6f3eaec)
+set(MIRABUZ_FREEGLUT_TARBALL "" CACHE FILEPATH
+    "freeglut-${MIRABUZ_FREEGLUT_VERSION}.tar.gz already at hand (checked by its SHA-256); empty: download it")
 
 set(MIRABUZ_FREEGLUT_DIR ${CMAKE_BINARY_DIR}/freeglut)
 set(MIRABUZ_FREEGLUT_PREFIX ${MIRABUZ_FREEGLUT_DIR}/install)
+set(MIRABUZ_FREEGLUT_SOURCE ${MIRABUZ_FREEGLUT_DIR}/freeglut-${MIRABUZ_FREEGLUT_VERSION})
 
 # Runs one step of the build, keeping its output in the log unless it fails.
 function(mirabuz_freeglut_step what)
@@ -22,16 +32,89 @@ function(mirabuz_freeglut_step what)
     endif()
 endfunction()
 
+# The Debian archives apt installs from (one-line and deb822 sources), where
+# the upstream tarball lies as pool/main/f/freeglut/freeglut_<version>.orig.tar.gz.
+function(mirabuz_debian_archives out)
+    file(GLOB lists /etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+    file(GLOB deb822 /etc/apt/sources.list.d/*.sources)
+    set(archives "")
+    foreach(file IN LISTS lists)
+        file(STRINGS ${file} lines REGEX "^[ \t]*deb[ \t]")
+        foreach(line IN LISTS lines)
+            # deb [options] URI suite components
+            if(line MATCHES "^[ \t]*deb[ \t]+(\\[[^]]*\\][ \t]+)?(https?://[^ \t]+)")
+                list(APPEND archives ${CMAKE_MATCH_2})
+            endif()
+        endforeach()
+    endforeach()
+    foreach(file IN LISTS deb822)
+        file(STRINGS ${file} lines REGEX "^URIs:")
+        foreach(line IN LISTS lines)
+            string(REGEX MATCHALL "https?://[^ \t]+" uris "${line}")
+            list(APPEND archives ${uris})
+        endforeach()
+    endforeach()
+    list(TRANSFORM archives REPLACE "/+$" "")
+    list(REMOVE_DUPLICATES archives)
+    # Debian's own archives first; other repositories (a vendor's) only 404.
+    set(debian ${archives})
+    list(FILTER debian INCLUDE REGEX "/debian$")
+    list(FILTER archives EXCLUDE REGEX "/debian$")
+    set(${out} ${debian} ${archives} PARENT_SCOPE)
+endfunction()
+
+# Puts the checked tarball at `path`: the one given, or the first download
+# whose hash is right, from the machine's Debian archives, then Debian's own,
+# then upstream's release.
+function(mirabuz_fetch_freeglut path)
+    if(MIRABUZ_FREEGLUT_TARBALL)
+        file(SHA256 ${MIRABUZ_FREEGLUT_TARBALL} given)
+        if(NOT given STREQUAL MIRABUZ_FREEGLUT_SHA256)
+            message(FATAL_ERROR "freeglut: ${MIRABUZ_FREEGLUT_TARBALL} is not freeglut ${MIRABUZ_FREEGLUT_VERSION}'s "
+                                "release (SHA-256 ${given}, expected ${MIRABUZ_FREEGLUT_SHA256})")
+        endif()
+        file(COPY_FILE ${MIRABUZ_FREEGLUT_TARBALL} ${path})
+        return()
+    endif()
+    set(version ${MIRABUZ_FREEGLUT_VERSION})
+    mirabuz_debian_archives(archives)
+    list(APPEND archives http://deb.debian.org/debian)
+    list(REMOVE_DUPLICATES archives)
+    set(urls "")
+    foreach(archive IN LISTS archives)
+        list(APPEND urls ${archive}/pool/main/f/freeglut/freeglut_${version}.orig.tar.gz)
+    endforeach()
+    list(APPEND urls https://github.com/freeglut/freeglut/releases/download/v${version}/freeglut-${version}.tar.gz)
+    set(tried "")
+    foreach(url IN LISTS urls)
+        file(DOWNLOAD ${url} ${path} TIMEOUT 120 INACTIVITY_TIMEOUT 20 STATUS status)
+        list(GET status 0 code)
+        list(GET status 1 reason)
+        if(code EQUAL 0)
+            file(SHA256 ${path} got)
+            if(got STREQUAL MIRABUZ_FREEGLUT_SHA256)
+                message(STATUS "freeglut: ${url}")
+                return()
+            endif()
+            set(reason "SHA-256 ${got}")
+        endif()
+        string(APPEND tried "\n  ${url}: ${reason}")
+        file(REMOVE ${path})
+    endforeach()
+    message(FATAL_ERROR "freeglut: cannot download freeglut ${version} (SHA-256 ${MIRABUZ_FREEGLUT_SHA256}):${tried}\n"
+                        "Download it by hand and give it with -DMIRABUZ_FREEGLUT_TARBALL=<path>.")
+endfunction()
+
 # Fetches, patches, builds and installs freeglut unless this build folder
 # already has it from the same patches and toolchain.
 function(mirabuz_build_freeglut)
     file(GLOB patches CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.patch)
     list(SORT patches)
-    set(inputs ${patches} ${CMAKE_CURRENT_LIST_FILE} ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh)
+    set(inputs ${patches} ${CMAKE_CURRENT_LIST_FILE})
     if(CMAKE_TOOLCHAIN_FILE)
         list(APPEND inputs ${CMAKE_TOOLCHAIN_FILE})
     endif()
-    set(stamp "")
+    set(stamp "${MIRABUZ_FREEGLUT_SHA256}\n")
     foreach(input IN LISTS inputs)
         file(SHA256 ${input} hash)
         string(APPEND stamp "${hash}\n")
@@ -45,23 +128,24 @@ function(mirabuz_build_freeglut)
     endif()
 
     if(NOT builtStamp STREQUAL stamp)
-        message(STATUS "freeglut: fetching Debian's source package and building it (once per build folder)")
+        message(STATUS "freeglut: fetching ${MIRABUZ_FREEGLUT_VERSION} and building it (once per build folder)")
         file(REMOVE_RECURSE ${MIRABUZ_FREEGLUT_DIR})
         file(MAKE_DIRECTORY ${MIRABUZ_FREEGLUT_DIR})
-        execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh freeglut ${MIRABUZ_FREEGLUT_DIR}/source
-                        OUTPUT_VARIABLE source OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE out RESULT_VARIABLE result)
-        if(NOT result EQUAL 0 OR NOT EXISTS ${source}/src/x11/fg_main_x11.c)
-            message(FATAL_ERROR "freeglut: cannot get Debian's source package:\n${out}")
+        set(tarball ${MIRABUZ_FREEGLUT_DIR}/freeglut-${MIRABUZ_FREEGLUT_VERSION}.tar.gz)
+        mirabuz_fetch_freeglut(${tarball})
+        file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${MIRABUZ_FREEGLUT_DIR})
+        if(NOT EXISTS ${MIRABUZ_FREEGLUT_SOURCE}/src/x11/fg_main_x11.c)
+            message(FATAL_ERROR "freeglut: ${tarball} does not hold freeglut-${MIRABUZ_FREEGLUT_VERSION}/")
         endif()
         foreach(patch IN LISTS patches)
-            mirabuz_freeglut_step("applying ${patch}" patch -p1 -N -d ${source} -i ${patch})
+            mirabuz_freeglut_step("applying ${patch}" patch -p1 -N -d ${MIRABUZ_FREEGLUT_SOURCE} -i ${patch})
         endforeach()
         set(toolchain "")
         if(CMAKE_TOOLCHAIN_FILE)
             set(toolchain -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
         endif()
-        mirabuz_freeglut_step(configuring ${CMAKE_COMMAND} -S ${source} -B ${MIRABUZ_FREEGLUT_DIR}/build ${toolchain}
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${MIRABUZ_FREEGLUT_PREFIX}
+        mirabuz_freeglut_step(configuring ${CMAKE_COMMAND} -S ${MIRABUZ_FREEGLUT_SOURCE} -B ${MIRABUZ_FREEGLUT_DIR}/build
+            ${toolchain} -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${MIRABUZ_FREEGLUT_PREFIX}
             -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON
             -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON)
         cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
@@ -72,6 +156,8 @@ function(mirabuz_build_freeglut)
 endfunction()
 
 mirabuz_build_freeglut()
+# The checked tarball, for other build folders of this build (the Windows one).
+set(MIRABUZ_FREEGLUT_FETCHED ${MIRABUZ_FREEGLUT_DIR}/freeglut-${MIRABUZ_FREEGLUT_VERSION}.tar.gz)
 find_package(FreeGLUT 3.4 CONFIG REQUIRED PATHS ${MIRABUZ_FREEGLUT_PREFIX} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 set_target_properties(FreeGLUT::freeglut_static PROPERTIES IMPORTED_GLOBAL TRUE)
 add_library(GLUT::GLUT ALIAS FreeGLUT::freeglut_static)

@@ -1,17 +1,17 @@
 # Shared by the scripts: installs the Debian packages that are missing.
 # shellcheck shell=bash
 
-# Build and run: compiler, CMake, dpkg-source and patch for freeglut, GL/GLU,
-# X11 with the extensions freeglut uses, GTK and a font for the message, and
-# rsvg-convert and ImageMagick to render the icon.
+# Build and run: compiler, CMake, patch for freeglut's fixes, dpkg-dev for
+# the .deb, GL/GLU, X11 with the extensions freeglut uses, GTK and a font for
+# the message, and rsvg-convert and ImageMagick to render the icon.
 BUILD_PACKAGES=(g++ make cmake pkg-config dpkg-dev patch libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
                 libx11-dev libxi-dev libxrandr-dev libxxf86vm-dev libgtk-3-dev fonts-dejavu-core librsvg2-bin
                 imagemagick)
 # Running without a screen: a virtual X server and a screenshot tool.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
-# The Windows build: CMake, dpkg-source and patch for freeglut, the MinGW-w64
+# The Windows build: CMake, patch for freeglut's fixes, the MinGW-w64
 # cross-compiler, and the icon's renderers.
-WINDOWS_PACKAGES=(cmake make dpkg-dev patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick)
+WINDOWS_PACKAGES=(cmake make patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick)
 # Tests: GoogleTest, XTest for real input, a window manager (openbox), the
 # static analysers, Wine to run the Windows build, and the checkers of the
 # package (the sanitizer runtimes come with g++).
