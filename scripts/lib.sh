@@ -15,8 +15,33 @@ WINDOWS_PACKAGES=(cmake make patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick
 # Tests: GoogleTest, XTest for real input, a window manager (openbox), the
 # static analysers, Wine to run the Windows build, and the checkers of the
 # package (the sanitizer runtimes come with g++).
-TEST_PACKAGES=(libgtest-dev libxtst-dev x11-utils openbox clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}"
+TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev x11-utils openbox clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}"
                wine wine64 lintian desktop-file-utils appstream groff-base file)
+
+# Seconds to wait for another package manager (unattended-upgrades, a
+# software centre) to let go of apt's and dpkg's locks.
+APT_LOCK_PATIENCE=${APT_LOCK_PATIENCE:-600}
+
+# apt-get with the given arguments, as root, waiting while another package
+# manager holds the locks: apt-get install could wait by itself, but
+# apt-get update gives up at once.
+apt_get() {
+    local sudo=() output status waited=0
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    while true; do
+        status=0
+        output=$("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq "$@" 2>&1) || status=$?
+        if [ "$status" -ne 0 ] && grep -q "Could not get lock" <<<"$output" && [ "$waited" -lt "$APT_LOCK_PATIENCE" ]; then
+            [ "$waited" -eq 0 ] && echo "Waiting up to $APT_LOCK_PATIENCE s for another package manager to finish:" \
+                "$(grep -m1 "Could not get lock" <<<"$output" | sed 's/^E: //')"
+            sleep 5
+            waited=$((waited + 5))
+            continue
+        fi
+        [ "$status" -eq 0 ] || printf '%s\n' "$output" >&2
+        return "$status"
+    done
+}
 
 ensure_packages() {
     local missing=()
@@ -25,21 +50,21 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing missing packages: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt_get update
+    apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 # Starts Xvfb on a free display; sets XVFB_PID and XVFB_DISPLAY.
 start_xvfb() {
-    local fifo
+    command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; return 1; }
+    local fifo number=
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
-    read -r -t 20 number <"$fifo"
+    read -r -t 20 number <"$fifo" || true
     rm -f "$fifo"
+    [ -n "$number" ] || { echo "Xvfb did not start within 20 seconds" >&2; return 1; }
     XVFB_DISPLAY=":$number"
 }
 

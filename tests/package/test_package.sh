@@ -20,13 +20,21 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Every tool this check runs, with the Debian package it comes in: a missing
+# one is named, not mistaken for a failed check.
+for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev lintian:lintian desktop-file-validate:desktop-file-utils \
+    appstreamcli:appstream groff:groff-base identify:imagemagick convert:imagemagick import:imagemagick \
+    xwininfo:x11-utils xprop:x11-utils Xvfb:xvfb; do
+    command -v "${tool%%:*}" >/dev/null || fail "missing tool: ${tool%%:*} (Debian package ${tool#*:})"
+done
+
 cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/package/*.deb)
 echo "package: $(basename "$deb")"
 
 # lintian as root says so on stderr; the tags go to stdout.
-lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>/dev/null ||
-    { cat "$work/lintian.txt"; fail "lintian"; }
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
+    { cat "$work/lintian.txt" "$work/lintian.err"; fail "lintian"; }
 echo "lintian: no errors, no warnings$(grep -c '^I:' "$work/lintian.txt" | sed 's/^/, info tags: /')"
 grep '^I:' "$work/lintian.txt" || true
 
@@ -48,6 +56,10 @@ desktop-file-validate "$desktop" || fail "desktop entry"
 grep -qx 'Icon=mirabuz' "$desktop" || fail "the desktop entry names no icon"
 metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net --pedantic "$metainfo" || fail "AppStream metadata"
+# The validator cannot know which desktop entries the package installs.
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -n "$launchable" ] && [ -f "$usr/share/applications/$launchable" ] ||
+    fail "the metadata launches '$launchable', which the package does not install"
 zcat "$usr/share/man/man6/mirabuz.6.gz" >"$work/mirabuz.6"
 warnings=$(groff -ww -z -man "$work/mirabuz.6" 2>&1)
 [ -z "$warnings" ] || fail "the man page: $warnings"

@@ -1,8 +1,10 @@
 #include "picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,8 +61,14 @@ bool findNear(const Picture& picture, double column, double row, int radius, Rgb
 
 long countDifferences(const Picture& a, const Picture& b)
 {
+    // An empty picture is a grab that never happened: comparing it would
+    // find nothing and prove nothing.
+    if (a.pixels.empty() || b.pixels.empty())
+        throw std::invalid_argument("countDifferences: an empty picture (a failed grab?) cannot be compared");
+    if (a.width != b.width || a.height != b.height)
+        return long(std::max(a.pixels.size(), b.pixels.size()));
     long count = 0;
-    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
         count += !similar(a.pixels[i], b.pixels[i], 0);
     return count;
 }

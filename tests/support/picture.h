@@ -25,7 +25,8 @@ struct Picture {
 bool similar(Rgb a, Rgb b, int tolerance);
 // Whether a pixel of `colour` lies within `radius` pixels of the point.
 bool findNear(const Picture& picture, double column, double row, int radius, Rgb colour, int tolerance);
-// How many pixels differ between two pictures of the same size.
+// How many pixels differ between two pictures; pictures of different sizes
+// differ everywhere. Throws on an empty picture.
 long countDifferences(const Picture& a, const Picture& b);
 bool savePng(const Picture& picture, const std::string& path);
 
