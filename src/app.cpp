@@ -43,6 +43,7 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
 
 int main(int argc, char** argv)
 {
+    prepareDisplay(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);
     glutInitWindowPosition(0, 0);
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     char title[textCapacity];
     latin1FromCp1250(windowTitle, title, sizeof title);
     glutCreateWindow(title);
+    requireRenderer();
     showWindowTitle(windowTitle);
     identifyWindow();
     keepCoveredContents();

@@ -3,8 +3,19 @@
 // to whatever the platform shows.
 #pragma once
 
+// Before GLUT opens the display: says in plain words, and ends the program
+// with status 1, when no display is named at all; and makes a lost display
+// end the program at once with a plain word and status 1.
+void prepareDisplay(int argc, char** argv);
+
 // Gives the current GLUT window its title as the window system should show it.
 void showWindowTitle(const char* title);
+
+// Ends the program with a plain word and status 1 where the current GLUT
+// window's GL context has no renderer behind it, so that nothing it draws
+// would ever show (indirect rendering, -indirect, on a server that takes
+// the context but does not really serve indirect GLX).
+void requireRenderer();
 
 // Tells the desktop which program the current GLUT window belongs to, so it
 // can match the window to the program's desktop entry, and gives the window

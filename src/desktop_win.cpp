@@ -26,6 +26,11 @@ HWND glutWindow() { return WindowFromDC(wglGetCurrentDC()); }
 
 } // namespace
 
+void prepareDisplay(int /*argc*/, char** /*argv*/)
+{
+    // Nothing to do: Windows always has a desktop to draw on.
+}
+
 void showWindowTitle(const char* title)
 {
     const HWND window = glutWindow();
@@ -38,6 +43,11 @@ void showWindowTitle(const char* title)
     // ("č" becomes "c" on a Western system). The default window procedure
     // keeps the UTF-16 text as it is.
     DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
+}
+
+void requireRenderer()
+{
+    // Nothing to do: every Windows GL context has one (at least Windows' own).
 }
 
 void identifyWindow()

@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -61,7 +63,47 @@ void setIcon(Display* display, Window window)
                     reinterpret_cast<const unsigned char*>(data), static_cast<int>(n));
 }
 
+// Whether GLUT has a display to open: DISPLAY, or its -display option.
+bool displayNamed(int argc, char** argv)
+{
+    const char* variable = std::getenv("DISPLAY");
+    if (variable && *variable)
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+// Xlib's own handler calls exit(), whose handlers (freeglut's clean-up, the
+// GL driver's) use the lost display again: they can hang for ever, as when
+// the display is lost while the driver holds its lock.
+int onDisplayLost(Display* display)
+{
+    static_cast<void>(std::fprintf(stderr, "mirabuz: lost the X display %s (the X server ended or crashed)\n",
+                                   DisplayString(display)));
+    _exit(1);
+}
+
+void prepareDisplay(int argc, char** argv)
+{
+    XSetIOErrorHandler(onDisplayLost);
+    if (displayNamed(argc, argv))
+        return;
+    // Said once, plainly, instead of GLUT's "failed to open display ''".
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    static_cast<void>(std::fputs(
+        wayland && *wayland
+            ? "mirabuz: no X display (DISPLAY is not set). Mirabuz draws in an X11 window, and this Wayland session\n"
+              "runs no Xwayland: install it (Debian: the xwayland package) and log in again, or start Mirabuz\n"
+              "from an X11 session.\n"
+            : "mirabuz: no X display (DISPLAY is not set). Mirabuz draws in an X11 window: start it from an X11\n"
+              "session or a Wayland session with Xwayland, or name a display with -display HOST:NUMBER.\n",
+        stderr));
+    std::exit(1);
+}
 
 bool currentWindow(Display*& display, GLXDrawable& window)
 {
@@ -93,6 +135,18 @@ void showWindowTitle(const char* title)
         XFree(property.value);
     }
     XFlush(display);
+}
+
+void requireRenderer()
+{
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    if (renderer && *renderer)
+        return;
+    static_cast<void>(std::fputs("mirabuz: the window's OpenGL context has no renderer, so nothing drawn in it would "
+                                 "show.\nWith -indirect: this X server does not serve indirect rendering; leave the "
+                                 "option out.\n",
+                                 stderr));
+    std::exit(1);
 }
 
 void identifyWindow()

@@ -6,14 +6,31 @@
 
 #include "texts.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// Whether the user's session has a D-Bus session bus for GTK to find.
+bool hasSessionBus()
+{
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return true;
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        return false;
+    gchar* bus = g_build_filename(runtime, "bus", nullptr);
+    const bool found = g_file_test(bus, G_FILE_TEST_EXISTS);
+    g_free(bus);
+    return found;
+}
 
 // GTK starts on the first message rather than at start-up, which stays as
 // fast as GLUT alone; it opens the display the GLUT window is on, which may
@@ -22,9 +39,18 @@ bool gtkStarted(Display* display)
 {
     static int started = -1; // not tried yet
     if (started == -1) {
-        // Only X11 can own a dialog by a GLUT window. GLUT programs keep the
-        // C locale, and so does this one: GTK must not change it under GLUT.
+        // Only X11 can own a dialog by a GLUT window, whatever backend the
+        // session asks GTK for (GDK_BACKEND would override the allowed list).
+        g_unsetenv("GDK_BACKEND");
         gdk_set_allowed_backends("x11");
+        // Without a session bus (a bare X server, ssh -X) GTK's accessibility
+        // would start one, and the screen reader's bus with it: five
+        // processes that outlive the program, for a screen reader that cannot
+        // be there. With one, GTK's accessibility stays as it is.
+        if (!hasSessionBus())
+            g_setenv("NO_AT_BRIDGE", "1", TRUE);
+        // GLUT programs keep the C locale, and so does this one: GTK must not
+        // change it under GLUT.
         gtk_disable_setlocale();
         char program[] = "mirabuz";
         char displayOption[512];
@@ -33,25 +59,99 @@ bool gtkStarted(Display* display)
         int count = 2;
         char** vector = arguments;
         started = gtk_init_check(&count, &vector) ? 1 : 0;
+        // GDK puts in a handler of its own for a lost display; one word and
+        // one way out for both connections.
+        XSetIOErrorHandler(onDisplayLost);
     }
     return started == 1;
 }
 
-// Places the dialog, once its size is known, over the middle of the window.
-void centreOver(GtkWindow* dialog, GdkWindow* owner)
+// A window's 32-bit property of up to `count` items, as longs; how many it has.
+int longsProperty(Display* display, Window window, const char* name, Atom type, long* items, int count)
 {
-    GtkRequisition size{};
-    gtk_widget_get_preferred_size(GTK_WIDGET(dialog), nullptr, &size);
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long found = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    int copied = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, type, &actualType,
+                           &format, &found, &after, &data) == Success &&
+        format == 32) {
+        copied = int(found < unsigned(count) ? found : unsigned(count));
+        std::memcpy(items, data, std::size_t(copied) * sizeof(long)); // Xlib hands 32-bit items over as longs
+    }
+    if (data)
+        XFree(data);
+    return copied;
+}
+
+// Whether a window manager runs on the display (EWMH: the root names a
+// window of the manager's, which names itself back).
+bool windowManagerRuns(Display* display)
+{
+    long manager = 0;
+    long named = 0;
+    return longsProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &manager, 1) ==
+               1 &&
+           longsProperty(display, Window(manager), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &named, 1) == 1 &&
+           named == manager;
+}
+
+// The frame (left, right, top, bottom) the window manager puts around the
+// dialog, asked for before it is shown (EWMH _NET_REQUEST_FRAME_EXTENTS) and
+// waited for a moment at most; none if the window manager does not answer.
+void frameExtentsOf(GtkWindow* dialog, long (&extents)[4])
+{
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(dialog));
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const Window xid = GDK_WINDOW_XID(window);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xid;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    // The answer is the property itself, set as soon as the manager has it.
+    const gint64 end = g_get_monotonic_time() + 250 * G_TIME_SPAN_MILLISECOND;
+    while (longsProperty(display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) != 4) {
+        if (g_get_monotonic_time() > end) {
+            extents[0] = extents[1] = extents[2] = extents[3] = 0;
+            return;
+        }
+        g_usleep(2 * G_TIME_SPAN_MILLISECOND);
+    }
+}
+
+// Centres the dialog's frame over the owner's frame. Window managers place a
+// program's dialog by the corner of its frame, so both frames count; without
+// a window manager there are none.
+void centreOver(GtkWindow* dialog, Display* display, Window owner)
+{
+    long ownerFrame[4] = {0, 0, 0, 0};
+    long dialogFrame[4] = {0, 0, 0, 0};
+    if (windowManagerRuns(display)) {
+        longsProperty(display, owner, "_NET_FRAME_EXTENTS", XA_CARDINAL, ownerFrame, 4);
+        frameExtentsOf(dialog, dialogFrame);
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, owner, &attributes);
     int x = 0;
     int y = 0;
-    gdk_window_get_origin(owner, &x, &y);
-    x += (gdk_window_get_width(owner) - size.width) / 2;
-    y += (gdk_window_get_height(owner) - size.height) / 2;
-    gtk_window_move(dialog, x, y);
+    Window child = 0;
+    XTranslateCoordinates(display, owner, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    const long centreX = x - ownerFrame[0] + (ownerFrame[0] + attributes.width + ownerFrame[1]) / 2;
+    const long centreY = y - ownerFrame[2] + (ownerFrame[2] + attributes.height + ownerFrame[3]) / 2;
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(GTK_WIDGET(dialog), nullptr, &size);
+    const long width = dialogFrame[0] + size.width + dialogFrame[1];
+    const long height = dialogFrame[2] + size.height + dialogFrame[3];
+    gtk_window_move(dialog, int(centreX - width / 2), int(centreY - height / 2));
 }
 
 // Runs the dialog until OK, Return, Escape or its close box ends it.
-void runDialog(Window owner, const char* caption, const char* text)
+void runDialog(Display* display, Window owner, const char* caption, const char* text)
 {
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text);
@@ -69,10 +169,12 @@ void runDialog(Window owner, const char* caption, const char* text)
     // Like a message box, it can be moved and closed, but not minimised on
     // its own, which would leave the program frozen with nothing to answer.
     gdk_window_set_functions(gtk_widget_get_window(dialog), GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    gdk_window_set_decorations(gtk_widget_get_window(dialog),
+                               GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
     GdkWindow* ownerWindow = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), owner);
     if (ownerWindow) {
         gdk_window_set_transient_for(gtk_widget_get_window(dialog), ownerWindow);
-        centreOver(window, ownerWindow);
+        centreOver(window, display, owner);
     }
     gtk_dialog_run(GTK_DIALOG(dialog));
 
@@ -136,6 +238,6 @@ void showMessage(const char* caption, const char* text)
         static_cast<void>(std::fprintf(stderr, "%s: %s\n", utf8Caption, utf8Text));
         return;
     }
-    runDialog(owner, utf8Caption, utf8Text);
+    runDialog(display, owner, utf8Caption, utf8Text);
     discardInputGivenMeanwhile(display);
 }

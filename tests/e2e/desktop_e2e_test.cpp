@@ -1,22 +1,29 @@
 // The chase switch as a user meets it on a desktop: a real window manager
-// (openbox) frames, places, stacks and focuses the windows, and the window
-// is away from the screen's origin. Also the message in the environments a
+// (openbox, and metacity, which composites) frames, places, stacks and
+// focuses the windows, and the window is away from the screen's origin. Also the message in the environments a
 // program is started from, and what is left after the program is killed.
 #include "running_program.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xauth.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
-
-// Where the message is, as a rectangle on the screen.
-Geometry messageGeometry(const RunningProgram& running, Window message) { return geometryOf(running.x(), message); }
 
 bool contains(const Geometry& outer, const Geometry& inner)
 {
@@ -48,12 +55,58 @@ void askWindowManagerToClose(Display* display, Window window)
     XSync(display, False);
 }
 
-class OnADesktop : public ::testing::Test {
+// The window managers' names for what a window lets the user do.
+std::vector<std::string> allowedActions(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> actions;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            char* name = XGetAtomName(display, Atom(reinterpret_cast<const long*>(data)[i]));
+            actions.emplace_back(name + std::strlen("_NET_WM_ACTION_"));
+            XFree(name);
+        }
+    if (data)
+        XFree(data);
+    return actions;
+}
+
+// The Motif hints a window asks its window manager for: flags, functions,
+// decorations; empty if none.
+std::vector<long> motifHints(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> hints;
+    const Atom name = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    if (XGetWindowProperty(display, window, name, 0, 5, False, name, &type, &format, &count, &after, &data) ==
+            Success &&
+        format == 32 && count >= 3)
+        hints.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + 3);
+    if (data)
+        XFree(data);
+    return hints;
+}
+
+bool has(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Each test runs under each window manager.
+class OnADesktop : public ::testing::TestWithParam<std::string> {
 protected:
     static Launch desktop()
     {
         Launch launch;
-        launch.windowManager = true;
+        launch.windowManager = GetParam();
         launch.options = {"-geometry", "+150+120"};
         return launch;
     }
@@ -69,7 +122,7 @@ protected:
     RunningProgram running{desktop()};
 };
 
-TEST_F(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindow)
+TEST_P(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindow)
 {
     const Window message = chooseChaseEntry(running, 200, 150, "menu");
     ASSERT_NE(message, 0u) << "press, drag onto the entry, release";
@@ -77,10 +130,29 @@ TEST_F(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
     savePng(screen(running.x()), RunningProgram::artefact("message"));
 
     EXPECT_EQ(transientFor(running.x(), message), running.window) << "owned by the main window";
-    const Geometry window = running.geometry(), box = messageGeometry(running, message);
+    // The message's frame in the middle of the window's frame, as the eye
+    // sees them (title bars included).
+    const Geometry window = frameGeometryOf(running.x(), running.window);
+    const Geometry box = frameGeometryOf(running.x(), message);
     EXPECT_TRUE(contains(window, box)) << "over the window";
-    EXPECT_NEAR(box.x + box.width / 2, window.x + window.width / 2, 30) << "centred over it";
-    EXPECT_NEAR(box.y + box.height / 2, window.y + window.height / 2, 30);
+    EXPECT_NEAR(2 * box.x + box.width, 2 * window.x + window.width, 2 * 3) << "centred across, within 3 pixels";
+    EXPECT_NEAR(2 * box.y + box.height, 2 * window.y + window.height, 2 * 3) << "centred down, within 3 pixels";
+
+    // A message box: moved and closed, but not resized, maximised or
+    // minimised on its own (which would leave the program frozen with
+    // nothing to answer). Openbox keeps a minimise button on every window
+    // whatever it is asked; it minimises the window with its message.
+    const std::vector<long> hints = motifHints(running.x(), message);
+    ASSERT_EQ(hints.size(), 3u) << "the message asks for its functions and decorations";
+    EXPECT_EQ(hints[1], 0x04 | 0x20) << "functions: move, close";
+    EXPECT_EQ(hints[2], 0x02 | 0x08 | 0x10) << "decorations: border, title, window menu";
+    const std::vector<std::string> actions = allowedActions(running.x(), message);
+    EXPECT_TRUE(has(actions, "MOVE") && has(actions, "CLOSE")) << ::testing::PrintToString(actions);
+    for (const char* action : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"})
+        EXPECT_FALSE(has(actions, action)) << action;
+    if (GetParam() != "openbox") {
+        EXPECT_FALSE(has(actions, "MINIMIZE"));
+    }
 
     // A click on the frozen window does not bury the message under it.
     running.pointAt(20, 20);
@@ -97,7 +169,7 @@ TEST_F(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 
-TEST_F(OnADesktop, TwoClicksChooseTheEntryAndTheCloseBoxAnswersTheMessage)
+TEST_P(OnADesktop, TwoClicksChooseTheEntryAndTheCloseBoxAnswersTheMessage)
 {
     running.pointAt(200, 150);
     clickButton(running.x(), 3);
@@ -114,9 +186,9 @@ TEST_F(OnADesktop, TwoClicksChooseTheEntryAndTheCloseBoxAnswersTheMessage)
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 }
 
-TEST_F(OnADesktop, TheMiddleButtonAimsInTheWindowsOwnCoordinates) { expectMiddleClicksAimAtTheCorners(running); }
+TEST_P(OnADesktop, TheMiddleButtonAimsInTheWindowsOwnCoordinates) { expectMiddleClicksAimAtTheCorners(running); }
 
-TEST_F(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
+TEST_P(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
 {
     const Window menu = openMenuAt(running, 200, 150, 5);
     ASSERT_NE(menu, 0u);
@@ -131,7 +203,7 @@ TEST_F(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 
-TEST_F(OnADesktop, InputGivenToTheFrozenWindowDoesNotActAfterOk)
+TEST_P(OnADesktop, InputGivenToTheFrozenWindowDoesNotActAfterOk)
 {
     const Window message = chooseChaseEntry(running, 200, 150);
     ASSERT_NE(message, 0u);
@@ -149,6 +221,9 @@ TEST_F(OnADesktop, InputGivenToTheFrozenWindowDoesNotActAfterOk)
     EXPECT_EQ(openMenu(running.x()), 0u) << "the right click given meanwhile opened no menu";
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop, ::testing::Values("openbox", "metacity"),
+                         [](const ::testing::TestParamInfo<std::string>& manager) { return manager.param; });
 
 // The processes whose parent is `pid`.
 std::vector<pid_t> childrenOf(pid_t pid)
@@ -186,8 +261,78 @@ TEST(Message, KillingTheProgramWhileItIsUpLeavesNothingBehind)
         EXPECT_NE(kill(child, 0), 0) << "process " << child << " remains";
 }
 
-// The same message wherever the program gets its locale and display from.
-TEST(Message, IsTheSameInEveryLocaleAndOnTheWindowsDisplay)
+// The name a process gives itself (its comm), empty once it is gone.
+std::string processName(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// What a message starts in the background: without a session bus, nothing
+// that outlives the program; with one, GTK's accessibility as on any desktop
+// (the screen reader's bus, started by the session bus, not by the program).
+TEST(Message, StartsNoProcessesThatOutliveTheProgram)
+{
+    // Whatever the program's descendants leave behind comes to this process,
+    // not to init, so it can be found.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // What a desktop has, and what GTK would start a bus with.
+    for (const char* tool : {"/usr/bin/dbus-launch", "/usr/bin/dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
+        ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing (Debian packages dbus-x11, at-spi2-core)";
+    const std::string path = std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/tmp");
+    for (const bool sessionBus : {false, true}) {
+        SCOPED_TRACE(sessionBus ? "with a session bus" : "without a session bus");
+        std::vector<std::string> environment{path, home};
+        std::unique_ptr<Process> bus;
+        if (sessionBus) {
+            const std::string address = "unix:path=" + RunningProgram::artefact("bus", "");
+            std::remove(address.substr(10).c_str());
+            bus = std::make_unique<Process>(
+                std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address}, "",
+                "/dev/null");
+            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+        }
+        Launch launch;
+        launch.environment = environment;
+        RunningProgram running(launch);
+        ASSERT_TRUE(running.waitForWindow());
+        const std::vector<pid_t> before = childrenOf(getpid());
+        const Window message = chooseChaseEntry(running, 200, 150);
+        ASSERT_NE(message, 0u);
+        ASSERT_TRUE(dismissMessage(running.x(), message));
+        sleepFor(1); // what GTK starts, it starts while the message is up
+        running.pointAt(320, 240);
+        tapKey(running.x(), XK_Escape);
+        ASSERT_EQ(running.program->waitForExit(10), 0);
+        sleepFor(0.5);
+        // What came to this process once its parents had gone, ended with
+        // whatever it started in turn (which then comes here too).
+        std::vector<std::string> left;
+        for (bool more = true; more;) {
+            more = false;
+            for (pid_t child : childrenOf(getpid()))
+                if (std::find(before.begin(), before.end(), child) == before.end() && (!bus || child != bus->pid())) {
+                    left.push_back(processName(child));
+                    kill(child, SIGKILL);
+                    waitpid(child, nullptr, 0);
+                    more = true;
+                }
+        }
+        if (sessionBus)
+            EXPECT_NE(std::find(left.begin(), left.end(), "at-spi-bus-laun"), left.end())
+                << "GTK's accessibility had the session bus start the screen reader's bus";
+        else
+            EXPECT_TRUE(left.empty()) << "outlived the program: " << ::testing::PrintToString(left);
+    }
+}
+
+// The same message wherever the program gets its locale, display and
+// session from; and showing it leaves the program in the C locale, which
+// GLUT's number handling and ours rely on.
+TEST(Message, IsTheSameInEveryLocaleAndSessionAndOnTheWindowsDisplay)
 {
     VirtualDisplay elsewhere;
     struct Case {
@@ -200,13 +345,16 @@ TEST(Message, IsTheSameInEveryLocaleAndOnTheWindowsDisplay)
         {"empty environment (C locale)", false, {}},
         {"-display, DISPLAY unset", true, {}},
         {"-display, DISPLAY elsewhere", true, {"DISPLAY=" + elsewhere.name()}},
+        // As some Wayland sessions export it; the window is on Xwayland.
+        {"GDK_BACKEND=wayland exported", false, {"GDK_BACKEND=wayland", "WAYLAND_DISPLAY=wayland-0"}},
     };
-    Picture first;
+    Picture first; // the first case's, which the others must match
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Launch launch;
         launch.displayOption = c.displayOption;
         launch.environment = c.environment;
+        launch.probe = true;
         RunningProgram running(launch);
         ASSERT_TRUE(running.waitForWindow());
         const Window message = chooseChaseEntry(running, 200, 150);
@@ -214,7 +362,7 @@ TEST(Message, IsTheSameInEveryLocaleAndOnTheWindowsDisplay)
         EXPECT_EQ(messageWindow(elsewhere.display()), 0u);
         sleepFor(0.3);
         const Picture picture = grab(running.x(), message);
-        if (first.pixels.empty()) {
+        if (&c == &cases[0]) {
             first = picture;
             savePng(picture, RunningProgram::artefact("utf8"));
         } else {
@@ -223,21 +371,78 @@ TEST(Message, IsTheSameInEveryLocaleAndOnTheWindowsDisplay)
             EXPECT_EQ(countDifferences(picture, first), 0);
         }
         EXPECT_TRUE(dismissMessage(running.x(), message));
+        EXPECT_EQ(running.askProbe().locale, "C") << "GTK left the program's locale alone";
         EXPECT_EQ(running.output(), "");
     }
 }
 
+// An X authority file of one cookie that fits every display, for a server
+// that lets in only those who know it.
+class CookieFile {
+public:
+    CookieFile()
+    {
+        char pattern[] = "/tmp/mirabuz-xauth-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0)
+            throw std::runtime_error("no temporary file");
+        close(fd);
+        path_ = pattern;
+        write(0x5a);
+    }
+    ~CookieFile() { std::remove(path_.c_str()); }
+    CookieFile(const CookieFile&) = delete;
+    CookieFile& operator=(const CookieFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Replaces the cookie with another.
+    void renew() { write(0xa5); }
+
+private:
+    void write(unsigned char fill)
+    {
+        char cookie[16];
+        std::memset(cookie, fill, sizeof cookie);
+        char name[] = "MIT-MAGIC-COOKIE-1";
+        char empty[] = "";
+        Xauth entry{};
+        entry.family = FamilyWild;
+        entry.address = empty;
+        entry.number = empty;
+        entry.name = name;
+        entry.name_length = sizeof name - 1;
+        entry.data = cookie;
+        entry.data_length = sizeof cookie;
+        FILE* file = std::fopen(path_.c_str(), "wb");
+        if (!file || !XauWriteAuth(file, &entry))
+            throw std::runtime_error("cannot write " + path_);
+        std::fclose(file);
+    }
+
+    std::string path_;
+};
+
 TEST(Message, WhenNoneCanBeShownItGoesToStandardErrorAndTheViewStillSwitches)
 {
-    Launch launch;
-    // No windowing system GTK may use: the dialog cannot start.
-    launch.environment = std::vector<std::string>{"GDK_BACKEND=wayland"};
+    // A server that admits only its cookie, which the program's own copy of
+    // it holds when the program starts. Then the program's copy changes (as
+    // when another session takes over ~/.Xauthority), so that GTK's
+    // connection, opened for the first message, is refused. The server
+    // reloads its own file whenever that changes, so the two are apart.
+    const CookieFile serverCookie;
+    CookieFile programCookie;
+    setenv("XAUTHORITY", serverCookie.path().c_str(), 1);
+    Launch launch = Launch::with({}, {"-auth", serverCookie.path()});
+    launch.environment = std::vector<std::string>{"XAUTHORITY=" + programCookie.path()};
     RunningProgram running(launch);
+    unsetenv("XAUTHORITY");
     ASSERT_TRUE(running.waitForWindow());
+    programCookie.renew();
     const Geometry window = running.geometry();
     EXPECT_EQ(chooseChaseEntry(running, 200, 150, "", 3), 0u);
     EXPECT_TRUE(waitUntil([&] { return running.output().find("Mirabuz:") != std::string::npos; }, 5));
-    EXPECT_EQ(running.output(), "Mirabuz: Sledování konvičky divoké, neposedné...\n");
+    EXPECT_NE(running.output().find("Mirabuz: Sledování konvičky divoké, neposedné...\n"), std::string::npos)
+        << running.output();
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
     EXPECT_EQ(running.geometry(), window);
 }

@@ -66,13 +66,22 @@ TEST(EndToEnd, PictureKeepsChangingWithoutInput)
 {
     RunningProgram running;
     ASSERT_TRUE(running.waitForWindow());
+    // Counted in frames, not in time: a loaded machine may draw none for a
+    // while. Two pictures a few frames apart differ, unless they happen to
+    // be a whole tour (286 frames) apart, so a coincidence only costs
+    // another look; a picture that never changes fails.
+    FrameCounter frames(running.x(), running.window);
     Picture previous = running.picture();
-    for (int i = 0; i < 4; ++i) {
-        sleepFor(0.25);
+    int changes = 0;
+    int looks = 0;
+    for (; changes < 4 && looks < 20; ++looks) {
+        ASSERT_EQ(frames.waitForFrames(3, 30), 3) << "the window is redrawn without input";
         const Picture next = running.picture();
-        EXPECT_GT(countDifferences(previous, next), 100) << "the teapot should have moved";
+        changes += countDifferences(previous, next) > 100;
         previous = next;
     }
+    EXPECT_EQ(changes, 4) << "the teapot moved between only " << changes << " of " << looks
+                          << " pictures taken three frames or more apart";
 }
 
 TEST(EndToEnd, MiddleClickAimsTheCameraAndResizingRestoresTheStandardView)
@@ -125,16 +134,47 @@ TEST(EndToEnd, GeometryOptionOfGlutWins)
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 
-TEST(EndToEnd, WithoutADisplayItFailsWithAClearMessage)
+TEST(EndToEnd, WithoutADisplayItSaysWhatIsMissingAndEndsWithStatusOne)
 {
-    const std::string log = RunningProgram::artefact("output", ".log");
-    Process program({MIRABUZ_BINARY}, "", log);
-    const int status = program.waitForExit(10);
-    EXPECT_NE(status, -1) << "it must not hang";
-    EXPECT_NE(status, 0);
-    EXPECT_LT(status, 128) << "it must not crash";
-    const std::string output = RunningProgram::readFile(log);
-    EXPECT_NE(output.find("failed to open display"), std::string::npos) << output;
+    struct Case {
+        std::vector<std::string> environment;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {{}, "-display"},
+        // A Wayland session without Xwayland.
+        {{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"}, "Xwayland"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.environment));
+        const std::string log = RunningProgram::artefact("output", ".log");
+        Process program({MIRABUZ_BINARY}, "", log, &c.environment);
+        EXPECT_EQ(program.waitForExit(10), 1);
+        const std::string output = RunningProgram::readFile(log);
+        EXPECT_EQ(output.rfind("mirabuz: no X display (DISPLAY is not set). Mirabuz draws in an X11 window", 0), 0u)
+            << output;
+        EXPECT_NE(output.find(c.advice), std::string::npos) << output;
+    }
+}
+
+TEST(EndToEnd, LosingTheDisplayEndsTheProgramAtOnceWithStatusOne)
+{
+    // Before any message, and after one, once GTK has its own connection.
+    for (const bool afterAMessage : {false, true}) {
+        SCOPED_TRACE(afterAMessage ? "after a message" : "before any message");
+        RunningProgram running;
+        ASSERT_TRUE(running.waitForWindow());
+        if (afterAMessage) {
+            const Window message = chooseChaseEntry(running, 200, 150);
+            ASSERT_NE(message, 0u);
+            ASSERT_TRUE(dismissMessage(running.x(), message));
+        }
+        // The X server goes away, as when it crashes or a remote session drops.
+        running.display.stopServer();
+        EXPECT_EQ(running.program->waitForExit(10), 1) << "ended at once, without hanging or crashing";
+        EXPECT_NE(running.output().find("mirabuz: lost the X display " + running.display.name()), std::string::npos)
+            << running.output();
+    }
 }
 
 } // namespace

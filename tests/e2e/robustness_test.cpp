@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -30,8 +31,8 @@ TEST(Robustness, CommandLinesGoToGlutUnchanged)
         {{"-iconic"}, {}, true, ""},
         {{"-sync"}, {}, true, ""},
         {{"-direct"}, {}, true, ""},
-        // Indirect GLX is off in current X servers unless asked for.
-        {{"-indirect"}, {"+iglx"}, true, ""},
+        // Indirect GLX is off in current X servers unless asked for; with it
+        // on, see the next test.
         {{"-indirect"}, {}, false, "Unable to create OpenGL"},
         // With -gldebug freeglut reports every GL error after each frame.
         {{"-gldebug"}, {}, true, ""},
@@ -71,6 +72,49 @@ TEST(Robustness, CommandLinesGoToGlutUnchanged)
             XFree(hints);
         }
     }
+}
+
+// What an X server started with `options` makes of the least a client can
+// do with indirect GLX: the reference client's exit status (0 served, 2
+// refused, 3 no renderer behind the context), or -1 if the server died.
+// Debian 12's Xvfb takes indirect contexts but has no renderer for them;
+// Debian 13's (X.Org 21.1.16 with Mesa 25) crashes in the first indirect
+// glXMakeCurrent of any client.
+int indirectGlxOn(const std::vector<std::string>& options)
+{
+    VirtualDisplay server(1280, 1024, options, false);
+    Process client({INDIRECT_GLX_CLIENT}, server.name(), "/dev/null");
+    const int status = client.waitForExit(10);
+    sleepFor(0.5);
+    const bool survived = server.serverRunning();
+    std::cout << "the reference client of indirect GLX ended with status " << status << "; the X server "
+              << (survived ? "still runs" : "is gone") << std::endl;
+    return survived ? status : -1;
+}
+
+TEST(Robustness, IndirectRenderingDrawsWhereTheServerServesItAndEndsPlainlyWhereItCannot)
+{
+    const std::vector<std::string> indirectGlx = {"+iglx"};
+    const int reference = indirectGlxOn(indirectGlx);
+    if (reference == 0) {
+        RunningProgram running(Launch::with({"-indirect"}, indirectGlx));
+        ASSERT_TRUE(running.waitForWindow());
+        EXPECT_TRUE(showsScene(running, standardCamera()));
+        EXPECT_EQ(running.output(), "");
+        return;
+    }
+    ASSERT_TRUE(reference == 3 || reference == -1) << "the server refused indirect GLX although asked to allow it";
+    // The server keeps no connection of the test's, since it may go down
+    // under the program as under the reference client; the program must
+    // then neither hang nor crash with it, and say what happened.
+    VirtualDisplay server(1280, 1024, indirectGlx, false);
+    const std::string log = RunningProgram::artefact("output", ".log");
+    Process program({MIRABUZ_BINARY, "-indirect"}, server.name(), log);
+    EXPECT_EQ(program.waitForExit(10), 1) << RunningProgram::readFile(log);
+    const std::string expected = reference == 3 ? "mirabuz: the window's OpenGL context has no renderer"
+                                                : "mirabuz: lost the X display " + server.name();
+    EXPECT_NE(RunningProgram::readFile(log).find(expected), std::string::npos) << RunningProgram::readFile(log);
+    EXPECT_EQ(server.serverRunning(), reference == 3);
 }
 
 // Drives the program with random real input, dismissing whatever messages
@@ -220,18 +264,41 @@ TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
     std::cout << "random input seed " << seed << " (replay with MIRABUZ_FUZZ_SEED=" << seed << ")" << std::endl;
     RecordProperty("seed", std::to_string(seed));
 
-    RunningProgram running;
+    Launch launch;
+    launch.probe = true;
+    RunningProgram running(launch);
     ASSERT_TRUE(running.waitForWindow());
     RandomInput input(running, seed);
+    // What the program holds at the standard size, after the first half of
+    // the input (once the caches of menus, messages and sizes are filled)
+    // and after the second: input must cost nothing that stays. The heap in
+    // use differs a little from frame to frame; the least of a few counts.
+    const auto holdingsAtStandardSize = [&] {
+        input.settle();
+        XResizeWindow(running.x(), running.window, 640, 480);
+        XSync(running.x(), False);
+        EXPECT_TRUE(waitUntil([&] { return running.picture().width == 640; }, 10));
+        FrameCounter(running.x(), running.window).waitForFrames(10, 20);
+        RunningProgram::ProbeReport least = running.askProbe();
+        for (int i = 0; i < 4; ++i)
+            least.heap = std::min(least.heap, running.askProbe().heap);
+        return least;
+    };
+    input.run(10000);
+    const RunningProgram::ProbeReport half = holdingsAtStandardSize();
     input.run(20000);
-    input.settle();
+    const RunningProgram::ProbeReport end = holdingsAtStandardSize();
     std::cout << input.sent << " events, " << input.resizes << " resizes, " << input.menus << " menus opened, "
-              << input.messages << " messages dismissed" << std::endl;
+              << input.messages << " messages dismissed; heap in use " << half.heap << " bytes after 10000 events, "
+              << end.heap << " after " << input.sent << std::endl;
+    EXPECT_EQ(end.eventData, 0) << "input events whose data was never freed";
+    // The GL driver's and GTK's caches still grow now and then by up to a
+    // couple of megabytes, as new sizes and states come up, and stay bounded;
+    // a leak of a few hundred bytes per event, or of a frame's buffer per
+    // resize, would go past this.
+    EXPECT_LT(end.heap - half.heap, 4 << 20) << "the heap grew with the input";
 
     ASSERT_TRUE(running.program->running());
-    XResizeWindow(running.x(), running.window, 640, 480);
-    XSync(running.x(), False);
-    ASSERT_TRUE(waitUntil([&] { return running.picture().width == 640; }, 10));
     const Picture before = running.picture();
     if (!waitUntil([&] { return countDifferences(before, running.picture()) > 100; }, 10)) {
         savePng(screen(running.x()), RunningProgram::artefact("not-drawing"));

@@ -10,9 +10,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -20,12 +24,17 @@ struct Launch {
     std::vector<std::string> options;       // the program's command line
     std::vector<std::string> serverOptions; // for Xvfb
     std::string binary = MIRABUZ_BINARY;
-    bool windowManager = false; // openbox manages the display, as on a desktop
+    // The window manager ("openbox", "metacity") that manages the display, as
+    // on a desktop; none if empty.
+    std::string windowManager;
     // Name the display with GLUT's -display instead of DISPLAY.
     bool displayOption = false;
     // The program's exact environment ("NAME=value" each; DISPLAY is added
     // unless displayOption); without it, the test's own is inherited.
     std::optional<std::vector<std::string>> environment;
+    // Preload the probe (tests/support/program_probe.cpp), so the test can
+    // ask the program for its heap and locale.
+    bool probe = false;
 
     static Launch with(std::vector<std::string> options, std::vector<std::string> serverOptions = {})
     {
@@ -40,15 +49,49 @@ class RunningProgram {
 public:
     explicit RunningProgram(const Launch& launch = {}) : display(1280, 1024, launch.serverOptions)
     {
-        if (launch.windowManager)
-            windowManager = std::make_unique<WindowManager>(display);
+        if (!launch.windowManager.empty())
+            windowManager = std::make_unique<WindowManager>(display, launch.windowManager);
         std::vector<std::string> argv = {launch.binary};
         argv.insert(argv.end(), launch.options.begin(), launch.options.end());
         if (launch.displayOption)
             argv.insert(argv.end(), {"-display", display.name()});
         const std::string displayVariable = launch.displayOption ? "" : display.name();
-        program = std::make_unique<Process>(argv, displayVariable, outputPath(),
-                                            launch.environment ? &*launch.environment : nullptr);
+        std::optional<std::vector<std::string>> environment = launch.environment;
+        if (launch.probe) {
+            if (!environment)
+                environment = currentEnvironment();
+            environment->push_back(std::string("LD_PRELOAD=") + PROGRAM_PROBE);
+            environment->push_back("MIRABUZ_PROBE=" + probePath());
+        }
+        program = std::make_unique<Process>(argv, displayVariable, outputPath(), environment ? &*environment : nullptr);
+    }
+
+    // What the preloaded probe reads inside the program at its next frame.
+    struct ProbeReport {
+        long heap = -1;      // bytes of heap in use
+        long eventData = -1; // X input events whose data was claimed and never freed
+        std::string locale;  // LC_ALL, as setlocale names it
+    };
+    ProbeReport askProbe() const
+    {
+        const std::string report = probePath();
+        std::remove(report.c_str());
+        if (FILE* request = std::fopen((report + ".request").c_str(), "w"))
+            std::fclose(request);
+        ProbeReport answer;
+        waitUntil([&] { return !readFile(report).empty(); }, 10);
+        std::istringstream fields(readFile(report));
+        std::string name;
+        while (fields >> name)
+            if (name == "heap")
+                fields >> answer.heap;
+            else if (name == "eventData")
+                fields >> answer.eventData;
+            else if (name == "locale")
+                fields >> answer.locale;
+        if (answer.heap < 0)
+            throw std::runtime_error("the program's probe did not answer within 10 seconds");
+        return answer;
     }
 
     // Waits for the main window and its first frame.
@@ -88,7 +131,7 @@ public:
     static std::string artefact(const std::string& name, const std::string& extension = ".png")
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        return std::string(ARTEFACT_DIR) + "/" + test->name() + "-" + name + extension;
+        return std::string(ARTEFACT_DIR) + "/" + fileName(test->name()) + "-" + name + extension;
     }
 
     VirtualDisplay display;
@@ -97,10 +140,28 @@ public:
     Window window = 0;
 
 private:
-    static std::string outputPath()
+    // Parameterised tests are named "Suite/Test/0": one file name of it.
+    static std::string fileName(std::string name)
+    {
+        for (char& c : name)
+            if (c == '/')
+                c = '-';
+        return name;
+    }
+    static std::string testFile(const char* extension)
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        return std::string(ARTEFACT_DIR) + "/" + test->test_suite_name() + "." + test->name() + ".log";
+        return std::string(ARTEFACT_DIR) + "/" + fileName(std::string(test->test_suite_name()) + "." + test->name()) +
+               extension;
+    }
+    static std::string outputPath() { return testFile(".log"); }
+    static std::string probePath() { return testFile(".probe"); }
+    static std::vector<std::string> currentEnvironment()
+    {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable)
+            variables.emplace_back(*variable);
+        return variables;
     }
 };
 

@@ -13,7 +13,14 @@ void record(const char* name, const char* text = "", const char* detail = "")
 }
 } // namespace
 
+void prepareDisplay(int argc, char** argv)
+{
+    record("prepareDisplay");
+    glutHandlers().preparedArgc = argc;
+    glutHandlers().preparedArgv = argv;
+}
 void showWindowTitle(const char* title) { record("showWindowTitle", title); }
+void requireRenderer() { record("requireRenderer"); }
 void identifyWindow() { record("identifyWindow"); }
 void keepCoveredContents() { record("keepCoveredContents"); }
 void syncSwapsToRefresh() { record("syncSwapsToRefresh"); }

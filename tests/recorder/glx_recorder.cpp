@@ -1,6 +1,6 @@
 // GLX as the desktop layer sees it, played by the test: a current window on
-// a made-up display, the extensions the test chooses, and swap-interval
-// functions that record their calls.
+// a made-up display, the extensions and renderer the test chooses, and
+// swap-interval functions that record their calls.
 #include "glx_recorder.h"
 #include "recorder.h"
 
@@ -15,6 +15,7 @@ namespace {
 std::remove_pointer_t<_XPrivDisplay> display{};
 GLXDrawable drawable = 0;
 std::string extensions;
+std::string rendererName;
 
 void record(const char* name, std::initializer_list<double> args)
 {
@@ -40,10 +41,11 @@ int swapIntervalMesa(unsigned int interval)
 
 Display* fakeDisplay() { return reinterpret_cast<Display*>(&display); }
 
-void setCurrentGlx(GLXDrawable window, const std::string& extensionList)
+void setCurrentGlx(GLXDrawable window, const std::string& extensionList, const std::string& renderer)
 {
     drawable = window;
     extensions = extensionList;
+    rendererName = renderer;
 }
 
 extern "C" {
@@ -65,6 +67,11 @@ __GLXextFuncPtr glXGetProcAddress(const GLubyte* name)
     if (std::strcmp(function, "glXSwapIntervalMESA") == 0)
         return reinterpret_cast<__GLXextFuncPtr>(&swapIntervalMesa);
     return nullptr;
+}
+
+const GLubyte* glGetString(GLenum name)
+{
+    return name == GL_RENDERER ? reinterpret_cast<const GLubyte*>(rendererName.c_str()) : nullptr;
 }
 
 } // extern "C"

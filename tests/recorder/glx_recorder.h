@@ -8,5 +8,5 @@
 // The display the recorder's GLX reports while a window is current.
 Display* fakeDisplay();
 // Makes `window` (0: none) the current GLX window, on a display whose GLX
-// offers `extensions`.
-void setCurrentGlx(GLXDrawable window, const std::string& extensions);
+// offers `extensions`, with a context whose GL_RENDERER is `renderer`.
+void setCurrentGlx(GLXDrawable window, const std::string& extensions, const std::string& renderer = "llvmpipe");

@@ -36,5 +36,8 @@ struct GlutHandlers {
     void (*menu)(int) = nullptr;
     int* initArgc = nullptr;
     char** initArgv = nullptr;
+    // What the desktop layer was handed before GLUT started.
+    int preparedArgc = 0;
+    char** preparedArgv = nullptr;
 };
 GlutHandlers& glutHandlers();

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <cerrno>
 #include <chrono>
@@ -51,7 +52,7 @@ bool waitUntil(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options)
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, bool connect)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -85,20 +86,33 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
     if (number.empty())
         fail("Xvfb did not start (is it installed?)");
     name_ = ":" + number.substr(0, number.find('\n'));
+    if (!connect)
+        return;
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
         fail("cannot connect to " + name_);
     XSetErrorHandler(ignoreError);
 }
 
-VirtualDisplay::~VirtualDisplay()
+VirtualDisplay::~VirtualDisplay() { stopServer(); }
+
+void VirtualDisplay::stopServer()
 {
     if (display_)
         XCloseDisplay(display_);
+    display_ = nullptr;
     if (server_ > 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
+    server_ = -1;
+}
+
+bool VirtualDisplay::serverRunning()
+{
+    if (server_ > 0 && waitpid(server_, nullptr, WNOHANG) == server_)
+        server_ = -1;
+    return server_ > 0;
 }
 
 Process::Process(const std::vector<std::string>& argv, const std::string& display, const std::string& outputFile,
@@ -158,12 +172,25 @@ int Process::waitForExit(double seconds)
     return status_;
 }
 
-WindowManager::WindowManager(const VirtualDisplay& display)
+WindowManager::WindowManager(const VirtualDisplay& display, const std::string& name)
 {
-    // Its own settings, whatever the user running the tests has.
-    process_ = std::make_unique<Process>(
-        std::vector<std::string>{"openbox", "--config-file", "/etc/xdg/openbox/rc.xml", "--sm-disable"}, display.name(),
-        "/dev/null");
+    // Stock settings, whatever the user running the tests has; metacity's
+    // from memory rather than from dconf, and without the screen reader's
+    // bus, so that it starts no session bus of its own.
+    if (name == "openbox") {
+        process_ = std::make_unique<Process>(
+            std::vector<std::string>{"openbox", "--config-file", "/etc/xdg/openbox/rc.xml", "--sm-disable"},
+            display.name(), "/dev/null");
+    } else if (name == "metacity") {
+        std::vector<std::string> environment{"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
+        for (const char* kept : {"PATH", "HOME"})
+            if (const char* value = std::getenv(kept))
+                environment.push_back(std::string(kept) + "=" + value);
+        process_ = std::make_unique<Process>(std::vector<std::string>{"metacity", "--sm-disable"}, display.name(),
+                                             "/dev/null", &environment);
+    } else {
+        fail("no such window manager: " + name);
+    }
     // A window manager announces itself on the root window once it runs.
     Display* x = display.display();
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
@@ -181,7 +208,7 @@ WindowManager::WindowManager(const VirtualDisplay& display)
         },
         20);
     if (!running)
-        fail("openbox did not start (is it installed?)");
+        fail(name + " did not start (is it installed?)");
 }
 
 std::string utf8Property(Display* display, Window window, const char* name)
@@ -275,10 +302,16 @@ std::vector<Window> childrenOf(Display* display, Window window)
     Window* children = nullptr;
     unsigned int count = 0;
     std::vector<Window> found;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) && children)
+    const bool queried = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    // A window may vanish while the tests look (found with nothing inside),
+    // but the root cannot: a lookup that cannot see it would find nothing
+    // and "prove" that nothing is there.
+    if (!queried && window == DefaultRootWindow(display))
+        fail("cannot list the windows on the screen");
+    if (children) {
         found.assign(children, children + count);
-    if (children)
         XFree(children);
+    }
     return found;
 }
 
@@ -388,7 +421,7 @@ Window drawnProgramWindow(Display* display)
     const Window window = findWindow(display, [](const std::string& name) { return name.rfind("Q417", 0) == 0; });
     if (!window)
         return 0;
-    for (const Rgb& p : grab(display, window).pixels)
+    for (const Rgb& p : tryGrab(display, window).pixels)
         if (p.r || p.g || p.b)
             return window;
     return 0;
@@ -404,10 +437,31 @@ Geometry geometryOf(Display* display, Window window)
     return {x, y, attributes.width, attributes.height};
 }
 
-Picture grab(Display* display, Window window)
+Geometry frameGeometryOf(Display* display, Window window)
+{
+    Geometry g = geometryOf(display, window);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        format == 32 && count == 4) {
+        const auto* extents = reinterpret_cast<const long*>(data); // left, right, top, bottom
+        g = {g.x - int(extents[0]), g.y - int(extents[2]), g.width + int(extents[0] + extents[1]),
+             g.height + int(extents[2] + extents[3])};
+    }
+    if (data)
+        XFree(data);
+    return g;
+}
+
+Picture tryGrab(Display* display, Window window)
 {
     const Geometry g = geometryOf(display, window);
     Picture picture;
+    if (g.width <= 0 || g.height <= 0)
+        return picture;
     XImage* image = XGetImage(display, window, 0, 0, unsigned(g.width), unsigned(g.height), AllPlanes, ZPixmap);
     if (!image)
         return picture;
@@ -421,6 +475,53 @@ Picture grab(Display* display, Window window)
         }
     XDestroyImage(image);
     return picture;
+}
+
+Picture grab(Display* display, Window window)
+{
+    Picture picture = tryGrab(display, window);
+    if (picture.pixels.empty()) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", window);
+        fail(std::string("cannot grab window ") + id + ": it is gone, unmapped or off the screen");
+    }
+    return picture;
+}
+
+FrameCounter::FrameCounter(Display* display, Window window) : display_(display)
+{
+    int error = 0;
+    if (!XDamageQueryExtension(display, &eventBase_, &error))
+        fail("the X server has no DAMAGE extension to count frames with");
+    // Reports when the window goes from undrawn to drawn; clearing the
+    // damage after each report makes every report a later frame.
+    damage_ = XDamageCreate(display, window, XDamageReportNonEmpty);
+    XSync(display, False);
+}
+
+FrameCounter::~FrameCounter()
+{
+    XDamageDestroy(display_, damage_);
+    XSync(display_, False);
+}
+
+int FrameCounter::waitForFrames(int frames, double seconds)
+{
+    int seen = 0;
+    waitUntil(
+        [&] {
+            XEvent event;
+            while (seen < frames && XCheckTypedEvent(display_, eventBase_ + XDamageNotify, &event)) {
+                if (reinterpret_cast<XDamageNotifyEvent&>(event).damage != damage_)
+                    continue;
+                ++seen;
+                XDamageSubtract(display_, damage_, None, None);
+                XSync(display_, False);
+            }
+            return seen >= frames;
+        },
+        seconds);
+    return seen;
 }
 
 void movePointer(Display* display, int x, int y)

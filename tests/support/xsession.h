@@ -18,13 +18,20 @@ typedef unsigned long Window;
 // Starts its own Xvfb, so tests can run side by side without sharing input.
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int width = 1280, int height = 1024, const std::vector<std::string>& options = {});
+    // Without `connect`, the test keeps no connection of its own, for a
+    // server that may not outlive what runs on it.
+    explicit VirtualDisplay(int width = 1280, int height = 1024, const std::vector<std::string>& options = {},
+                            bool connect = true);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; }
     Display* display() const { return display_; }
+    // Ends the server, as a crash would, after closing the test's own
+    // connection to it.
+    void stopServer();
+    bool serverRunning();
 
 private:
     pid_t server_ = -1;
@@ -55,11 +62,12 @@ private:
     int status_ = -1;
 };
 
-// A real window manager (openbox) on a display, with its stock settings:
-// frames, focus, stacking and placement as on a desktop.
+// A real window manager on a display, with its stock settings: frames,
+// focus, stacking and placement as on a desktop. "openbox", or "metacity"
+// (GNOME Flashback's, compositing).
 class WindowManager {
 public:
-    explicit WindowManager(const VirtualDisplay& display);
+    explicit WindowManager(const VirtualDisplay& display, const std::string& name = "openbox");
 
 private:
     std::unique_ptr<Process> process_;
@@ -99,7 +107,35 @@ struct Geometry {
     bool operator==(const Geometry& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 Geometry geometryOf(Display* display, Window window);
+// The window with the frame its window manager draws around it, as
+// _NET_FRAME_EXTENTS tells (shadows and invisible borders left out).
+Geometry frameGeometryOf(Display* display, Window window);
+// What the window shows; throws if it cannot be read (the window is gone or
+// unmapped), so that a failed grab never passes for a picture.
 Picture grab(Display* display, Window window);
+// The same, empty if it cannot be read: for polling a window that may not be
+// there yet.
+Picture tryGrab(Display* display, Window window);
+
+// Counts the frames a program puts into a window, with the X server's DAMAGE
+// extension, so that tests wait for frames rather than for time.
+class FrameCounter {
+public:
+    FrameCounter(Display* display, Window window);
+    ~FrameCounter();
+    FrameCounter(const FrameCounter&) = delete;
+    FrameCounter& operator=(const FrameCounter&) = delete;
+
+    // Waits until `frames` more frames have been drawn since the last call
+    // (or since the counter was made), each one after the one before; returns
+    // how many came within `seconds`.
+    int waitForFrames(int frames, double seconds);
+
+private:
+    Display* display_;
+    unsigned long damage_ = 0;
+    int eventBase_ = 0;
+};
 
 // Real input, as if from the keyboard and mouse.
 void movePointer(Display* display, int x, int y);

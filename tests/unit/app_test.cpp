@@ -31,6 +31,8 @@ protected:
         static char* argv[] = {program, option, nullptr};
         EXPECT_EQ(runMirabuz(2, argv), 0);
         EXPECT_EQ(glutHandlers().initArgv, argv) << "the command line goes to GLUT unchanged";
+        EXPECT_EQ(glutHandlers().preparedArgc, 2) << "the desktop layer sees which display GLUT will open";
+        EXPECT_EQ(glutHandlers().preparedArgv, argv);
     }
 };
 
@@ -40,24 +42,25 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     std::string names;
     for (const Call& call : recordedCalls())
         names += std::string(call.name) + " ";
-    EXPECT_EQ(names, "glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
-                     "glutCreateWindow showWindowTitle identifyWindow keepCoveredContents syncSwapsToRefresh "
-                     "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
-                     "glutCreateMenu glutAddMenuEntry glutAttachMenu "
-                     "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
+    EXPECT_EQ(names,
+              "prepareDisplay glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
+              "glutCreateWindow requireRenderer showWindowTitle identifyWindow keepCoveredContents syncSwapsToRefresh "
+              "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
+              "glutCreateMenu glutAddMenuEntry glutAttachMenu "
+              "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
     const std::vector<Call>& calls = recordedCalls();
-    EXPECT_EQ(calls[0].arg(0), 18.0) << "RGBA, double-buffered, with depth";
-    EXPECT_EQ(describe(calls[1]), "glutInitWindowSize(640, 480)");
-    EXPECT_EQ(describe(calls[2]), "glutInitWindowPosition(0, 0)");
-    EXPECT_EQ(calls[3].arg(0), 2.0);
-    EXPECT_EQ(describe(calls[19]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
+    EXPECT_EQ(calls[1].arg(0), 18.0) << "RGBA, double-buffered, with depth";
+    EXPECT_EQ(describe(calls[2]), "glutInitWindowSize(640, 480)");
+    EXPECT_EQ(describe(calls[3]), "glutInitWindowPosition(0, 0)");
+    EXPECT_EQ(calls[4].arg(0), 2.0);
+    EXPECT_EQ(describe(calls[21]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
 
     // GLUT gets the title in Latin-1; the desktop layer the exact text.
     char latin1[textCapacity];
     latin1FromCp1250(windowTitle, latin1, sizeof latin1);
-    EXPECT_EQ(calls[4].text, latin1);
-    EXPECT_EQ(calls[5].text, windowTitle);
-    EXPECT_EQ(calls[5].text.rfind("Q417 - Z\xe1po\xe8"
+    EXPECT_EQ(calls[5].text, latin1);
+    EXPECT_EQ(calls[7].text, windowTitle);
+    EXPECT_EQ(calls[7].text.rfind("Q417 - Z\xe1po\xe8"
                                   "et, 2000 jaro, ",
                                   0),
               0u);

@@ -1,4 +1,5 @@
-// The X11 desktop layer's swap sync, against a recorder of GLX calls.
+// The X11 desktop layer's swap sync and renderer check, against a recorder
+// of GLX calls.
 #include <gtest/gtest.h>
 
 // After GoogleTest, whose names Xlib's macros (None) would clash with.
@@ -38,6 +39,14 @@ TEST(DesktopX11Test, SwapSyncWithoutACurrentWindowDoesNothing)
     setCurrentGlx(0, "GLX_EXT_swap_control");
     syncSwapsToRefresh();
     EXPECT_TRUE(recordedCalls().empty()) << describeAll(recordedCalls());
+}
+
+TEST(DesktopX11Test, AContextWithoutARendererEndsTheProgramWithAPlainWord)
+{
+    setCurrentGlx(42, "", "llvmpipe (LLVM 15.0.6, 256 bits)");
+    requireRenderer(); // returns: there is one
+    setCurrentGlx(42, "", "");
+    EXPECT_EXIT(requireRenderer(), ::testing::ExitedWithCode(1), "no renderer.*\n.*-indirect");
 }
 
 } // namespace

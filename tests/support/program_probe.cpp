@@ -1,0 +1,92 @@
+// Preloaded into the real program by the end-to-end tests to read what only
+// the process itself knows: how much heap it has in use, how many X input
+// events it has claimed the data of (XGetEventData) and not given back
+// (XFreeEventData), and which locale it runs in. The program is the ordinary
+// binary; only those Xlib calls and GLX's swap, which GLUT calls every
+// frame, are wrapped. When the file MIRABUZ_PROBE.request exists, the next
+// swap writes the answer to MIRABUZ_PROBE and removes the request:
+//
+//     heap <bytes in use>
+//     eventData <claimed and not freed>
+//     locale <LC_ALL as setlocale names it>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::mutex claimedLock;
+std::set<void*> claimed; // the data of events claimed and not yet freed
+
+template <typename Function> Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+std::size_t claimedCount()
+{
+    const std::lock_guard<std::mutex> hold(claimedLock);
+    return claimed.size();
+}
+
+void answerRequest()
+{
+    const char* report = std::getenv("MIRABUZ_PROBE");
+    if (!report)
+        return;
+    const std::string request = std::string(report) + ".request";
+    if (access(request.c_str(), F_OK) != 0)
+        return;
+    const std::string partial = std::string(report) + ".partial";
+    if (FILE* file = std::fopen(partial.c_str(), "w")) {
+        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\n", mallinfo2().uordblks, claimedCount(),
+                     std::setlocale(LC_ALL, nullptr));
+        std::fclose(file);
+        // Whole or not at all, for the test that waits for it.
+        std::rename(partial.c_str(), report);
+    }
+    unlink(request.c_str());
+}
+
+} // namespace
+
+extern "C" {
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable)
+{
+    static const auto realSwap = next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
+    answerRequest();
+    realSwap(display, drawable);
+}
+
+Bool XGetEventData(Display* display, XGenericEventCookie* cookie)
+{
+    static const auto real = next<Bool (*)(Display*, XGenericEventCookie*)>("XGetEventData");
+    const Bool got = real(display, cookie);
+    if (got && cookie->data) {
+        const std::lock_guard<std::mutex> hold(claimedLock);
+        claimed.insert(cookie->data);
+    }
+    return got;
+}
+
+void XFreeEventData(Display* display, XGenericEventCookie* cookie)
+{
+    static const auto real = next<void (*)(Display*, XGenericEventCookie*)>("XFreeEventData");
+    {
+        const std::lock_guard<std::mutex> hold(claimedLock);
+        claimed.erase(cookie->data);
+    }
+    real(display, cookie);
+}
+
+} // extern "C"
