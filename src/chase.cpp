@@ -15,10 +15,14 @@ constexpr int chaseEntry = 97;
 
 void createChaseMenu()
 {
-    // freeglut draws menus with a Latin-1 bitmap font, so the label goes in
-    // the form that font can show.
+    // Our freeglut reads menu labels as UTF-8 and draws every Czech letter;
+    // a stock freeglut reads Latin-1, which has no "č" or "ř".
     char label[textCapacity];
+#if MIRABUZ_UTF8_MENU_LABELS
+    utf8FromCp1250(chaseMenuLabel, label, sizeof label);
+#else
     latin1FromCp1250(chaseMenuLabel, label, sizeof label);
+#endif
     glutCreateMenu(onMenu);
     glutAddMenuEntry(label, chaseEntry);
     glutAttachMenu(GLUT_RIGHT_BUTTON);

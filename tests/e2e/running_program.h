@@ -10,7 +10,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -218,11 +220,79 @@ inline Window openMenuAt(const RunningProgram& running, int column, int row, dou
     return menu;
 }
 
+// The colour most of the picture has.
+inline Rgb mostCommonColour(const Picture& picture)
+{
+    std::map<long, int> counts;
+    for (const Rgb& p : picture.pixels)
+        ++counts[(long(p.r) << 16) | (p.g << 8) | p.b];
+    long most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > counts[most])
+            most = colour;
+    return {int(most >> 16), int((most >> 8) & 0xFF), int(most & 0xFF)};
+}
+
+// The letters of the menu's label as its picture shows them: runs of columns
+// with ink (whatever differs much from the menu's own background), split
+// into words at wider gaps; for each letter the highest row its ink reaches.
+// The menu's bevelled edge, two pixels wide, is left out.
+inline std::vector<std::vector<int>> labelLetterTops(const Picture& menu)
+{
+    constexpr int edge = 2;
+    const Rgb paper = mostCommonColour(menu);
+    const auto inkTop = [&](int column) {
+        for (int row = edge; row < menu.height - edge; ++row)
+            if (!similar(menu.at(column, row), paper, 100))
+                return row;
+        return -1;
+    };
+    std::vector<std::vector<int>> words;
+    int gap = 99;
+    for (int column = edge; column < menu.width - edge;) {
+        if (inkTop(column) < 0) {
+            ++gap;
+            ++column;
+            continue;
+        }
+        if (gap >= 4 || words.empty())
+            words.emplace_back();
+        int top = menu.height;
+        for (; column < menu.width - edge && inkTop(column) >= 0; ++column)
+            top = std::min(top, inkTop(column));
+        words.back().push_back(top);
+        gap = 0;
+    }
+    return words;
+}
+
+// Whether the menu shows "konvičky zákeřné" with its carons: the "č" reaches
+// above the "o" before it, the "ř" above the "e", where a "c" and an "r"
+// would not.
+inline ::testing::AssertionResult showsTheCarons(const Picture& menu)
+{
+    const std::vector<std::vector<int>> words = labelLetterTops(menu);
+    std::string letters;
+    for (const std::vector<int>& word : words)
+        letters += std::to_string(word.size()) + " ";
+    if (words.size() != 3 || words[1].size() != 8 || words[2].size() != 7) {
+        auto failure = ::testing::AssertionFailure();
+        failure << "cannot read the label: letters per word " << letters << "(expected 17 8 7)";
+        return failure;
+    }
+    if (words[1][5] >= words[1][1])
+        return ::testing::AssertionFailure() << "the c of konvičky has no caron";
+    if (words[2][4] >= words[2][3])
+        return ::testing::AssertionFailure() << "the r of zákeřné has no caron";
+    return ::testing::AssertionSuccess();
+}
+
 // Opens the menu with a right press at (column, row) of the window, chooses
-// its entry by releasing on it, and returns the message this brings up (0 if
-// none came). It waits up to `patience` seconds for the menu and as long
-// again for the message. Given an `artefact`, it also checks that the menu
-// shows its label and saves a screenshot of it.
+// its entry by dragging onto it and releasing, and returns the message this
+// brings up (0 if none came). It waits up to `patience` seconds for the menu
+// and as long again for the message. Given an `artefact`, it also checks
+// that the menu shows its label with every letter, that the entry lights
+// up while the pointer is dragged onto it, and saves a screenshot.
 inline Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& artefact = "",
                                double patience = 10)
 {
@@ -233,17 +303,23 @@ inline Window chooseChaseEntry(const RunningProgram& running, int column, int ro
         return 0;
     }
     const Geometry entry = geometryOf(x, menu);
+    Rgb paper{};
+    if (!artefact.empty()) {
+        // The menu opens with the pointer on its edge, off the entry: the
+        // label in its plain colours, dark on light grey.
+        Picture plain;
+        const auto drawn = [&] {
+            plain = grab(x, menu);
+            paper = mostCommonColour(plain);
+            return paper.r == paper.g && paper.g == paper.b && paper.r > 150;
+        };
+        EXPECT_TRUE(waitUntil(drawn, 3)) << "the menu shows its label";
+        EXPECT_TRUE(showsTheCarons(plain));
+    }
     movePointer(x, entry.x + entry.width / 2, entry.y + entry.height / 2);
     if (!artefact.empty()) {
-        // GLUT draws the menu's label once the pointer moves over it: black
-        // letters on a light background; until then the menu is all black.
-        const bool drawn = waitUntil(
-            [&] {
-                return findNear(grab(x, menu), entry.width / 2.0, entry.height / 2.0, entry.height / 2, {200, 200, 200},
-                                60);
-            },
-            3);
-        EXPECT_TRUE(drawn) << "the menu shows its label";
+        EXPECT_TRUE(waitUntil([&] { return !similar(mostCommonColour(grab(x, menu)), paper, 10); }, 3))
+            << "the entry lights up while the pointer is dragged onto it";
         savePng(screen(x), RunningProgram::artefact(artefact));
     }
     releaseButton(x, 3);

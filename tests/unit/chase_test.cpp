@@ -25,9 +25,15 @@ protected:
 TEST_F(ChaseTest, MenuHasOneEntryWithValue97OnTheRightButton)
 {
     createChaseMenu();
+#if MIRABUZ_UTF8_MENU_LABELS
+    // Every letter as it is written, for our freeglut, which draws UTF-8.
+    const std::string label = "Ne/pron\xc3\xa1sledov\xc3\xa1n\xc3\xad konvi\xc4\x8dky z\xc3\xa1ke\xc5\x99n\xc3\xa9";
+#else
+    // Latin-1, with "c" and "r" standing in for the letters it lacks.
+    const std::string label = "Ne/pron\xe1sledov\xe1n\xed konvicky z\xe1kern\xe9";
+#endif
     EXPECT_EQ(describeAll(recordedCalls()),
-              "glutCreateMenu()\nglutAddMenuEntry(97, \"Ne/pron\xe1sledov\xe1n\xed konvicky z\xe1kern\xe9\")\n"
-              "glutAttachMenu(2)\n");
+              "glutCreateMenu()\nglutAddMenuEntry(97, \"" + label + "\")\nglutAttachMenu(2)\n");
     EXPECT_EQ(glutHandlers().menu, &onMenu);
 }
 
