@@ -1,7 +1,7 @@
 # The program's icon, drawn once in packaging/mirabuz.svg and rendered by the
 # build: PNGs at the hicolor theme's sizes for the desktop, the 32 and 64
 # pixel pictures compiled into the program for its window (_NET_WM_ICON), and
-# on Windows an .ico resource in the .exe.
+# on Windows an .ico resource in the .exe, with the .exe's other resources.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 if(CMAKE_HOST_WIN32)
     # Windows has a convert.exe of its own; ImageMagick 7 is magick there.
@@ -26,14 +26,17 @@ endforeach()
 add_custom_target(mirabuz_icons ALL DEPENDS ${MIRABUZ_ICON_PNGS})
 
 if(WIN32)
+    # The .exe's resources: the icon as an .ico, the version information
+    # and the manifest (packaging/mirabuz.rc.in).
     enable_language(RC)
-    # freeglut's window class takes the icon named GLUT_ICON; Explorer shows
-    # the .exe's first icon.
-    set(ico ${MIRABUZ_ICON_DIR}/mirabuz.ico)
-    add_custom_command(OUTPUT ${ico} COMMAND ${MAGICK_CONVERT} ${MIRABUZ_ICON_PNGS} ${ico}
+    set(MIRABUZ_ICO ${MIRABUZ_ICON_DIR}/mirabuz.ico)
+    add_custom_command(OUTPUT ${MIRABUZ_ICO} COMMAND ${MAGICK_CONVERT} ${MIRABUZ_ICON_PNGS} ${MIRABUZ_ICO}
                        DEPENDS ${MIRABUZ_ICON_PNGS} VERBATIM)
-    file(WRITE ${MIRABUZ_ICON_DIR}/mirabuz.rc "GLUT_ICON ICON \"${ico}\"\n")
-    set_source_files_properties(${MIRABUZ_ICON_DIR}/mirabuz.rc PROPERTIES OBJECT_DEPENDS ${ico})
+    set(MIRABUZ_MANIFEST ${MIRABUZ_ICON_DIR}/mirabuz.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/mirabuz.manifest.in ${MIRABUZ_MANIFEST} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/mirabuz.rc.in ${MIRABUZ_ICON_DIR}/mirabuz.rc @ONLY)
+    set_source_files_properties(${MIRABUZ_ICON_DIR}/mirabuz.rc PROPERTIES OBJECT_DEPENDS
+                                                                         "${MIRABUZ_ICO};${MIRABUZ_MANIFEST}")
     add_library(mirabuz_icon OBJECT ${MIRABUZ_ICON_DIR}/mirabuz.rc)
 else()
     # The window's icon: the pictures as RGBA bytes in a generated source.

@@ -6,12 +6,19 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${MIRABUZ_AUTHOR} <${MIRABUZ_EMAIL}>")
 
 if(WIN32)
-    # One folder to unpack anywhere: the program, how to use it, the licences.
+    # One folder to unpack anywhere: the program, a read-me for Windows users
+    # and the licences, as text files Notepad opens (CRLF line ends, .txt).
     install(TARGETS mirabuz RUNTIME DESTINATION .)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    set(made ${CMAKE_BINARY_DIR}/packaging)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${made}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    # (The licences hold no @name@ for configure_file to fill in.)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${made}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    set(texts ${made}/README.txt ${made}/LICENSE.txt)
     if(MIRABUZ_FIXED_FREEGLUT)
-        install(FILES ${MIRABUZ_FREEGLUT_SOURCE}/COPYING DESTINATION . RENAME LICENSE.freeglut)
+        configure_file(${MIRABUZ_FREEGLUT_SOURCE}/COPYING ${made}/LICENSE-freeglut.txt @ONLY NEWLINE_STYLE CRLF)
+        list(APPEND texts ${made}/LICENSE-freeglut.txt)
     endif()
+    install(FILES ${texts} DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME mirabuz-${PROJECT_VERSION}-win64)
     include(CPack)

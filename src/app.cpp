@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     requireRenderer();
     showWindowTitle(windowTitle);
     identifyWindow();
+    scaleWindowToDisplay();
     keepCoveredContents();
     syncSwapsToRefresh();
 

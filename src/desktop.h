@@ -22,6 +22,11 @@ void requireRenderer();
 // the program's icon.
 void identifyWindow();
 
+// Sizes the current GLUT window for the display's scale, where the program
+// itself must (Windows at 150 % or 200 %), and keeps it so; X11 leaves
+// scaling to the desktop.
+void scaleWindowToDisplay();
+
 // Asks the window system to keep what pop-ups cover of the current window.
 // The modal message blocks GLUT's loop, so the window cannot repaint the
 // place where the menu was until the message is dismissed.

@@ -1,5 +1,6 @@
-// The desktop layer on Windows: the title and the message in UTF-16, so they
-// read right whatever the system's code page, and swap sync through WGL.
+// The desktop layer on Windows: a Unicode window with its title in UTF-16,
+// sized for the display's scale; the message in UTF-16, centred over the
+// window; and swap sync through WGL.
 #include "desktop.h"
 
 #include "texts.h"
@@ -24,6 +25,86 @@ void wideFromCp1250(const char* text, wchar_t* out, std::size_t outSize)
 // GLUT's current window, if there is one.
 HWND glutWindow() { return WindowFromDC(wglGetCurrentDC()); }
 
+// The size freeglut gives windows, in pixels of a display at 100 % (96 dpi).
+constexpr int unscaledDpi = 96;
+
+// freeglut's own window procedure, which ours hands all else to.
+WNDPROC glutWindowProcedure = nullptr;
+
+// Ours, installed with the W functions, makes the window a Unicode one: its
+// title goes in and out in UTF-16 (WM_GETTEXT too, for screen readers and
+// task switchers), whereas freeglut's class is ANSI and would pass it
+// through the system's code page ("č" becomes "c" on a Western system). It
+// also keeps the window's size when it moves to a display of another scale.
+// Everything else goes to freeglut, converted as Windows converts for an
+// ANSI procedure (its keys arrive as before).
+LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    default:
+        return CallWindowProcW(glutWindowProcedure, window, message, wParam, lParam);
+    }
+}
+
+void useOurWindowProcedure(HWND window)
+{
+    if (glutWindowProcedure)
+        return;
+    glutWindowProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&onWindowMessage)));
+}
+
+// The window's dots per inch: GetDpiForWindow where Windows has it (10 and
+// later), the screen's otherwise.
+UINT dpiOf(HWND window)
+{
+    using GetDpiForWindow = UINT(WINAPI*)(HWND);
+    const auto get = reinterpret_cast<GetDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (get)
+        return get(window);
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return UINT(dpi);
+}
+
+// The message box's owner while it is being shown, for the hook below.
+HWND messageOwner = nullptr;
+HHOOK messageHook = nullptr;
+
+// Called as the message box is about to be activated: centres it over its
+// owner, as Linux desktops place a window's dialog (Windows puts a message
+// box in the middle of the screen).
+LRESULT CALLBACK onMessageBoxActivation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        const HWND box = reinterpret_cast<HWND>(wParam);
+        RECT owner;
+        RECT own;
+        if (GetWindowRect(messageOwner, &owner) && GetWindowRect(box, &own)) {
+            const int width = own.right - own.left;
+            const int height = own.bottom - own.top;
+            SetWindowPos(box, nullptr, (owner.left + owner.right - width) / 2, (owner.top + owner.bottom - height) / 2,
+                         0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        UnhookWindowsHookEx(messageHook);
+        messageHook = nullptr;
+        return 0;
+    }
+    return CallNextHookEx(messageHook, code, wParam, lParam);
+}
+
 } // namespace
 
 void prepareDisplay(int /*argc*/, char** /*argv*/)
@@ -31,29 +112,50 @@ void prepareDisplay(int /*argc*/, char** /*argv*/)
     // Nothing to do: Windows always has a desktop to draw on.
 }
 
+void requireRenderer()
+{
+    // Nothing to do: every Windows GL context has one (at least Windows' own).
+}
+
 void showWindowTitle(const char* title)
 {
     const HWND window = glutWindow();
     if (!window)
         return;
+    useOurWindowProcedure(window);
     wchar_t wide[textCapacity];
     wideFromCp1250(title, wide, textCapacity);
-    // freeglut registers an ANSI window class, so SetWindowTextW would pass
-    // the title through the ANSI window procedure and the system's code page
-    // ("č" becomes "c" on a Western system). The default window procedure
-    // keeps the UTF-16 text as it is.
-    DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
-}
-
-void requireRenderer()
-{
-    // Nothing to do: every Windows GL context has one (at least Windows' own).
+    SetWindowTextW(window, wide);
 }
 
 void identifyWindow()
 {
     // Nothing to do: Windows knows the window by its program, and freeglut's
     // window class takes the program's icon (the resource GLUT_ICON).
+}
+
+void scaleWindowToDisplay()
+{
+    // The program is aware of the display's scale (its manifest says so),
+    // so Windows draws it sharp rather than stretching a blurred picture;
+    // in return it sizes its window itself: 640 x 480 at 100 %, 960 x 720 at
+    // 150 %, 1280 x 960 at 200 % (and a size from -geometry alike).
+    const HWND window = glutWindow();
+    if (!window)
+        return;
+    useOurWindowProcedure(window);
+    const UINT dpi = dpiOf(window);
+    if (dpi == unscaledDpi || dpi == 0)
+        return;
+    RECT outer;
+    RECT client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+    SetWindowPos(window, nullptr, 0, 0, MulDiv(client.right, int(dpi), unscaledDpi) + frameWidth,
+                 MulDiv(client.bottom, int(dpi), unscaledDpi) + frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void keepCoveredContents()
@@ -81,5 +183,11 @@ void showMessage(const char* caption, const char* text)
     wideFromCp1250(text, wideText, textCapacity);
     // Owned by the GLUT window, which it disables while it is up: the window
     // cannot be raised over it, and input cannot reach the frozen window.
-    MessageBoxW(glutWindow(), wideText, wideCaption, MB_OK);
+    messageOwner = glutWindow();
+    if (messageOwner)
+        messageHook = SetWindowsHookExW(WH_CBT, onMessageBoxActivation, nullptr, GetCurrentThreadId());
+    MessageBoxW(messageOwner, wideText, wideCaption, MB_OK);
+    if (messageHook)
+        UnhookWindowsHookEx(messageHook);
+    messageHook = nullptr;
 }

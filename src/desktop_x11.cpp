@@ -180,6 +180,12 @@ void identifyWindow()
     XFlush(display);
 }
 
+void scaleWindowToDisplay()
+{
+    // Nothing to do: an X11 window is drawn in the display's pixels, and a
+    // desktop that scales shows it as its scale says.
+}
+
 void keepCoveredContents()
 {
     Display* display = nullptr;

@@ -22,6 +22,7 @@ void prepareDisplay(int argc, char** argv)
 void showWindowTitle(const char* title) { record("showWindowTitle", title); }
 void requireRenderer() { record("requireRenderer"); }
 void identifyWindow() { record("identifyWindow"); }
+void scaleWindowToDisplay() { record("scaleWindowToDisplay"); }
 void keepCoveredContents() { record("keepCoveredContents"); }
 void syncSwapsToRefresh() { record("syncSwapsToRefresh"); }
 void showMessage(const char* caption, const char* text) { record("showMessage", caption, text); }

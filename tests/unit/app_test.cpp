@@ -42,18 +42,18 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     std::string names;
     for (const Call& call : recordedCalls())
         names += std::string(call.name) + " ";
-    EXPECT_EQ(names,
-              "prepareDisplay glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
-              "glutCreateWindow requireRenderer showWindowTitle identifyWindow keepCoveredContents syncSwapsToRefresh "
-              "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
-              "glutCreateMenu glutAddMenuEntry glutAttachMenu "
-              "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
+    EXPECT_EQ(names, "prepareDisplay glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
+                     "glutCreateWindow requireRenderer showWindowTitle identifyWindow scaleWindowToDisplay "
+                     "keepCoveredContents syncSwapsToRefresh "
+                     "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
+                     "glutCreateMenu glutAddMenuEntry glutAttachMenu "
+                     "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
     const std::vector<Call>& calls = recordedCalls();
     EXPECT_EQ(calls[1].arg(0), 18.0) << "RGBA, double-buffered, with depth";
     EXPECT_EQ(describe(calls[2]), "glutInitWindowSize(640, 480)");
     EXPECT_EQ(describe(calls[3]), "glutInitWindowPosition(0, 0)");
     EXPECT_EQ(calls[4].arg(0), 2.0);
-    EXPECT_EQ(describe(calls[21]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
+    EXPECT_EQ(describe(calls[22]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
 
     // GLUT gets the title in Latin-1; the desktop layer the exact text.
     char latin1[textCapacity];

@@ -28,11 +28,7 @@ public:
         setenv("WINEDEBUG", "-all", 1);
         // Mono and Gecko are not needed; don't offer to install them.
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-        Process boot({"wineboot", "--init"}, "", RunningProgram::artefact("wineboot", ".log"));
-        booted_ = boot.waitForExit(120) == 0;
-        // The Wine server of the set-up has no display; the program must
-        // start one of its own that has.
-        Process({"wineserver", "--wait"}, "").waitForExit(60);
+        booted_ = run({"wineboot", "--init"}, "wineboot") == 0;
     }
     ~WinePrefix()
     {
@@ -46,22 +42,60 @@ public:
 
     bool booted() const { return booted_; }
 
+    // Runs a command of Wine's without a display, waits for it and for the
+    // Wine server it started (which must not outlive it without a display),
+    // and returns its exit status; what it printed goes to the artefact
+    // `log`.log.
+    static int run(const std::vector<std::string>& command, const std::string& log, const std::string& display = "")
+    {
+        Process process(command, display, RunningProgram::artefact(log, ".log"));
+        const int status = process.waitForExit(120);
+        if (display.empty())
+            Process({"wineserver", "--wait"}, "").waitForExit(60);
+        return status;
+    }
+
+    // The scale Windows is set to: 96 dots per inch at 100 %, 144 at 150 %.
+    static bool setDpi(int dpi)
+    {
+        return run({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                    std::to_string(dpi), "/f"},
+                   "reg") == 0;
+    }
+
 private:
     std::string path_;
     bool booted_ = false;
 };
 
+// What the probe (tests/windows/window_probe.cpp) finds out about the
+// program's window, as other Windows programs see it.
+std::string probeWindow(const RunningProgram& running)
+{
+    const int status = WinePrefix::run({"wine", WINDOW_PROBE}, "probe", running.display.name());
+    EXPECT_EQ(status, 0) << "the probe found the program's window";
+    return RunningProgram::readFile(RunningProgram::artefact("probe", ".log"));
+}
+
+Launch underWine()
+{
+    Launch launch;
+    launch.binary = "wine";
+    launch.options = {MIRABUZ_BINARY};
+    return launch;
+}
+
 TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
 {
     WinePrefix prefix;
     ASSERT_TRUE(prefix.booted()) << "wineboot";
-    Launch launch;
-    launch.binary = "wine";
-    launch.options = {MIRABUZ_BINARY};
-    RunningProgram running(launch);
+    RunningProgram running(underWine());
     ASSERT_TRUE(running.waitForWindow(60));
+    EXPECT_EQ(running.output(), "") << "freeglut, Wine or the program said something at start";
 
     EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_NAME"), title) << "the Czech letters kept";
+    // A Unicode window, whose title reads right for whoever asks for it.
+    EXPECT_EQ(probeWindow(running), "unicode 1\ntitle " + title + "\nclient 640x480\n");
     // Wine hands the icon of the window's class, the .exe's GLUT_ICON, on:
     // the square's red corner bottom left, its blue corner top right.
     const Picture icon = iconPicture(running.x(), running.window, 32);
@@ -74,11 +108,15 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
     EXPECT_TRUE(showsScene(running, standardCamera()));
     savePng(running.picture(), RunningProgram::artefact("standard"));
 
+    // The menu with every letter, lit while dragged onto.
     const Window on = chooseChaseEntry(running, 200, 150, "menu");
     ASSERT_NE(on, 0u) << "the menu's entry brings up the message captioned Mirabuz";
     EXPECT_EQ(transientFor(running.x(), on), running.window) << "owned by the GLUT window";
     sleepFor(0.3);
     savePng(screen(running.x()), RunningProgram::artefact("message-on"));
+    const Geometry box = geometryOf(running.x(), on);
+    EXPECT_NEAR(2 * box.x + box.width, 2 * window.x + window.width, 2 * 3) << "centred over the window";
+    EXPECT_NEAR(2 * box.y + box.height, 2 * window.y + window.height, 2 * 3);
     EXPECT_TRUE(dismissMessage(running.x(), on, XK_Return));
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 
@@ -91,6 +129,40 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
     tapKey(running.x(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(30), 0);
     WinePrefix::shutDown();
+}
+
+// At 150 % the window is half as large again, drawn sharp at that size
+// rather than stretched by Windows.
+TEST(Windows, SizesItsWindowForTheDisplaysScale)
+{
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.booted()) << "wineboot";
+    ASSERT_TRUE(WinePrefix::setDpi(144));
+    RunningProgram running(underWine());
+    ASSERT_TRUE(running.waitForWindow(60));
+    EXPECT_EQ(probeWindow(running), "unicode 1\ntitle " + title + "\nclient 960x720\n");
+    EXPECT_TRUE(waitUntil([&] { return running.geometry().width == 960; }, 5));
+    EXPECT_EQ(running.geometry().height, 720);
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+    savePng(running.picture(), RunningProgram::artefact("150-percent"));
+    // Without a window manager, Wine makes a window active when it is
+    // clicked; a left click does nothing else.
+    running.pointAt(320, 240);
+    clickButton(running.x(), 1);
+    tapKey(running.x(), XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(30), 0);
+    WinePrefix::shutDown();
+}
+
+// The Windows desktop layer asks the driver for swaps synced to the
+// display, against a recorder of WGL (tests/windows/desktop_win_test.cpp).
+TEST(Windows, DesktopLayerAsksWglForSwapSync)
+{
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.booted()) << "wineboot";
+    EXPECT_EQ(WinePrefix::run({"wine", DESKTOP_WIN_TEST}, "desktop"), 0);
+    const std::string output = RunningProgram::readFile(RunningProgram::artefact("desktop", ".log"));
+    EXPECT_NE(output.find("Windows desktop layer: every check passed"), std::string::npos) << output;
 }
 
 } // namespace

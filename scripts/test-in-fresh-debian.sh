@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the README's two commands as a new user would on another Debian
+# release: makes a fresh root of RELEASE (default trixie, Debian 13) with
+# mmdebstrap from the Debian archive this machine uses, clones this
+# repository's committed HEAD into it, and inside it (entered with chroot)
+# runs scripts/test.sh, then scripts/run.sh without a display and checks
+# the screenshot it saves. Nothing is kept between runs but the logs and the
+# screenshot, in build/debian-RELEASE/.
+#
+#     scripts/test-in-fresh-debian.sh [RELEASE]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
+release=${1:-trixie}
+[ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
+
+ensure_packages mmdebstrap git imagemagick
+out="$root/build/debian-$release"
+fresh="$out/root"
+rm -rf "$out"
+mkdir -p "$out"
+
+# The first Debian archive apt uses here (one-line or deb822 sources).
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    sed -nE 's%^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?(https?://[^[:space:]]+/debian)/?[[:space:]].*%\2%p; s%^URIs:.*(https?://[^[:space:]]+/debian)/?([[:space:]].*)?$%\1%p' |
+    head -n 1)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+cleanup() {
+    # Whatever still runs inside (an X server, Wine's server) holds mounts.
+    for process in /proc/[0-9]*; do
+        if [ "$(readlink "$process/root" 2>/dev/null)" = "$fresh" ]; then kill -9 "${process#/proc/}" 2>/dev/null || true; fi
+    done
+    sleep 1
+    for mount in dev/pts dev proc sys; do
+        if mountpoint -q "$fresh/$mount"; then umount -R "$fresh/$mount" || true; fi
+    done
+    rm -rf "$fresh"
+}
+trap cleanup EXIT
+
+started=$SECONDS
+echo "Making a fresh Debian $release root from $mirror"
+mmdebstrap --quiet --variant=minbase --include=git,ca-certificates,sudo "$release" "$fresh" \
+    "deb $mirror $release main" >"$out/mmdebstrap.log" 2>&1 || { cat "$out/mmdebstrap.log"; exit 1; }
+for mount in proc sys dev; do
+    mount --rbind "/$mount" "$fresh/$mount"
+    mount --make-rslave "$fresh/$mount"
+done
+cp /etc/resolv.conf "$fresh/etc/resolv.conf"
+git clone --quiet --no-local "$root" "$fresh/root/mirabuz"
+echo "Root made in $((SECONDS - started)) s; the test command in it:"
+
+inside() { chroot "$fresh" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 bash -c "cd /root/mirabuz && $1"; }
+status=0
+inside scripts/test.sh >"$out/test.log" 2>&1 || status=$?
+tail -n 8 "$out/test.log"
+[ "$status" -eq 0 ] || { echo "FAIL: scripts/test.sh on Debian $release (whole log: $out/test.log)"; exit 1; }
+
+inside 'env -u DISPLAY scripts/run.sh' >"$out/run.log" 2>&1 || {
+    cat "$out/run.log"
+    echo "FAIL: scripts/run.sh without a display on Debian $release"
+    exit 1
+}
+shot=$(sed -n 's/^Screenshot saved to //p' "$out/run.log")
+[ -n "$shot" ] && cp "$fresh$shot" "$out/screenshot.png" || { cat "$out/run.log"; echo "FAIL: no screenshot"; exit 1; }
+# The scene, not a black window: the square's colours fill much of it.
+colours=$(convert "$out/screenshot.png" -format '%k' info:)
+[ "$colours" -gt 1000 ] || { echo "FAIL: the screenshot has only $colours colours"; exit 1; }
+echo "scripts/run.sh saved a screenshot of $colours colours: $out/screenshot.png"
+echo "Debian $release: both commands passed in $((SECONDS - started)) s"

@@ -1,0 +1,51 @@
+// Looks at mirabuz's window as other Windows programs do (screen readers,
+// task switchers, Wine's own title bar), cross-built and run under Wine
+// beside the program. Prints, in UTF-8:
+//
+//     unicode <IsWindowUnicode: 0 or 1>
+//     title <the text WM_GETTEXT returns, asked with SendMessageW>
+//     client <width>x<height>
+//
+// or nothing if no window of the program's is found.
+#include <windows.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+HWND found = nullptr;
+
+BOOL CALLBACK visit(HWND window, LPARAM /*unused*/)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    wchar_t title[8] = {};
+    SendMessageW(window, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(title));
+    if (IsWindowVisible(window) && lstrcmpW(className, L"FREEGLUT") == 0 && title[0] == L'Q') {
+        found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+int main()
+{
+    // Lines end in \n, not \r\n, for the test that reads them on Linux.
+    _setmode(_fileno(stdout), _O_BINARY);
+    EnumWindows(visit, 0);
+    if (!found)
+        return 1;
+    wchar_t title[512] = {};
+    SendMessageW(found, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(title));
+    char utf8[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8, sizeof utf8, nullptr, nullptr);
+    RECT client{};
+    GetClientRect(found, &client);
+    std::printf("unicode %d\ntitle %s\nclient %ldx%ld\n", IsWindowUnicode(found) ? 1 : 0, utf8, client.right,
+                client.bottom);
+    return 0;
+}
