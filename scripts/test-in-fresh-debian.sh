@@ -22,9 +22,12 @@ rm -rf "$out"
 mkdir -p "$out"
 
 # The first Debian archive apt uses here (one-line or deb822 sources).
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+shopt -s nullglob
+sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+shopt -u nullglob
+mirror=$(cat "${sources[@]}" 2>/dev/null |
     sed -nE 's%^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?(https?://[^[:space:]]+/debian)/?[[:space:]].*%\2%p; s%^URIs:.*(https?://[^[:space:]]+/debian)/?([[:space:]].*)?$%\1%p' |
-    head -n 1)
+    head -n 1 || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 
 cleanup() {
