@@ -175,16 +175,21 @@ inline void PrintTo(const Geometry& g, std::ostream* out)
 
 inline Picture screen(Display* display) { return grab(display, DefaultRootWindow(display)); }
 
-inline Window viewableWindowNamed(Display* display, const std::string& wmName)
+// GLUT's pop-up menu, while it is open: mapped and on the screen. (Wine 10
+// leaves a closed menu's X window mapped; our freeglut moves it off the
+// screen.)
+inline Window openMenu(Display* display)
 {
-    for (Window window : topLevelWindows(display))
-        if (textProperty(display, window, "WM_NAME") == wmName)
+    for (Window window : topLevelWindows(display)) {
+        if (textProperty(display, window, "WM_NAME") != "freeglut menu")
+            continue;
+        const Geometry g = geometryOf(display, window);
+        if (g.x + g.width > 0 && g.y + g.height > 0 && g.x < DisplayWidth(display, DefaultScreen(display)) &&
+            g.y < DisplayHeight(display, DefaultScreen(display)))
             return window;
+    }
     return 0;
 }
-
-// GLUT's pop-up menu, while it is open.
-inline Window openMenu(Display* display) { return viewableWindowNamed(display, "freeglut menu"); }
 
 // The chase switch's message, while it is up.
 inline Window messageWindow(Display* display)

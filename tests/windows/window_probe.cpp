@@ -36,6 +36,13 @@ int main()
 {
     // Lines end in \n, not \r\n, for the test that reads them on Linux.
     _setmode(_fileno(stdout), _O_BINARY);
+    // Sizes in the display's own pixels, as the program (aware of the
+    // display's scale) has them, not scaled for a program unaware of it.
+    using SetAwareness = BOOL(WINAPI*)(HANDLE);
+    const auto setAwareness = reinterpret_cast<SetAwareness>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (setAwareness)
+        setAwareness(reinterpret_cast<HANDLE>(-4)); // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
     EnumWindows(visit, 0);
     if (!found)
         return 1;
