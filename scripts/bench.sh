@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Measures what a frame costs, on a virtual display of its own: full frames
-# against empty ones, freeglut's shapes, our own code, and start-up.
+# Measures what a frame costs on Mesa's software GL, on virtual displays of
+# its own: mirabuz against the same calls built plainly and glxgears, frame
+# by frame in turns; start-up, memory and the first message; and our own
+# code's share, with a recorder in place of GL.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev
+ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev mesa-utils
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench mirabuz >/dev/null
-"$build/bench/frame_bench" "$build/bench/code_bench"
+cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench >/dev/null
+"$build/bench/frame_bench"
+echo
+echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL:"
+"$build/bench/code_bench" --benchmark_min_time=1 2>/dev/null | grep -E '^(drawScene|recorder)'
