@@ -7,9 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
 
 build_tests e2e_test
-"$BUILD/tests/e2e_test" --gtest_filter='EndToEnd.WindowIs*:*OnADesktop.PressDrag*/openbox' >/dev/null
+"$BUILD/tests/e2e_test" --gtest_filter='EndToEnd.WindowIs*:ChaseSwitch.MenuShowsItsLabel*:*OnADesktop.PressDrag*/openbox' \
+    >/dev/null
 artefacts="$BUILD/tests/artefacts"
 cp "$artefacts/WindowIs640By480AtTheOriginWithTheExactTitle-standard.png" "$root/docs/screenshot.png"
+# The menu just opened over the window at the screen's origin.
+convert "$artefacts/MenuShowsItsLabelAsSoonAsItOpens-menu.png" -crop 360x70+180+130 +repage "$root/docs/menu.png"
 # The window in its frame at +150+120 under openbox, with the message over it.
 convert "$artefacts/PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindow-openbox-message.png" -crop 662x522+140+110 \
     +repage "$root/docs/message.png"
