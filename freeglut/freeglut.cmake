@@ -147,7 +147,13 @@ function(mirabuz_build_freeglut)
         mirabuz_freeglut_step(configuring ${CMAKE_COMMAND} -S ${MIRABUZ_FREEGLUT_SOURCE} -B ${MIRABUZ_FREEGLUT_DIR}/build
             ${toolchain} -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${MIRABUZ_FREEGLUT_PREFIX}
             -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON
-            -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON)
+            -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON
+            # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no
+            # longer has; it builds with 3.5's (older CMakes ignore this).
+            -DCMAKE_POLICY_VERSION_MINIMUM=3.5
+            # It is C of its time: C23, GCC 15's default, reads its empty
+            # parameter lists as "no parameters".
+            -DCMAKE_C_STANDARD=11)
         cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
         mirabuz_freeglut_step(building ${CMAKE_COMMAND} --build ${MIRABUZ_FREEGLUT_DIR}/build -j ${cores})
         mirabuz_freeglut_step(installing ${CMAKE_COMMAND} --install ${MIRABUZ_FREEGLUT_DIR}/build)
