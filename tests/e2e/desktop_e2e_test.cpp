@@ -58,40 +58,22 @@ void askWindowManagerToClose(Display* display, Window window)
 // The window managers' names for what a window lets the user do.
 std::vector<std::string> allowedActions(Display* display, Window window)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
     std::vector<std::string> actions;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
-                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        format == 32)
-        for (unsigned long i = 0; i < count; ++i) {
-            char* name = XGetAtomName(display, Atom(reinterpret_cast<const long*>(data)[i]));
-            actions.emplace_back(name + std::strlen("_NET_WM_ACTION_"));
-            XFree(name);
-        }
-    if (data)
-        XFree(data);
+    for (const unsigned long atom : property32(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, 64)) {
+        char* name = XGetAtomName(display, Atom(atom));
+        actions.emplace_back(name + std::strlen("_NET_WM_ACTION_"));
+        XFree(name);
+    }
     return actions;
 }
 
 // The Motif hints a window asks its window manager for: flags, functions,
 // decorations; empty if none.
-std::vector<long> motifHints(Display* display, Window window)
+std::vector<unsigned long> motifHints(Display* display, Window window)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> hints;
-    const Atom name = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    if (XGetWindowProperty(display, window, name, 0, 5, False, name, &type, &format, &count, &after, &data) ==
-            Success &&
-        format == 32 && count >= 3)
-        hints.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + 3);
-    if (data)
-        XFree(data);
+    std::vector<unsigned long> hints =
+        property32(display, window, "_MOTIF_WM_HINTS", XInternAtom(display, "_MOTIF_WM_HINTS", False), 5);
+    hints.resize(hints.size() >= 3 ? 3 : 0);
     return hints;
 }
 
@@ -142,10 +124,10 @@ TEST_P(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
     // minimised on its own (which would leave the program frozen with
     // nothing to answer). Openbox keeps a minimise button on every window
     // whatever it is asked; it minimises the window with its message.
-    const std::vector<long> hints = motifHints(running.x(), message);
+    const std::vector<unsigned long> hints = motifHints(running.x(), message);
     ASSERT_EQ(hints.size(), 3u) << "the message asks for its functions and decorations";
-    EXPECT_EQ(hints[1], 0x04 | 0x20) << "functions: move, close";
-    EXPECT_EQ(hints[2], 0x02 | 0x08 | 0x10) << "decorations: border, title, window menu";
+    EXPECT_EQ(hints[1], 0x04u | 0x20u) << "functions: move, close";
+    EXPECT_EQ(hints[2], 0x02u | 0x08u | 0x10u) << "decorations: border, title, window menu";
     const std::vector<std::string> actions = allowedActions(running.x(), message);
     EXPECT_TRUE(has(actions, "MOVE") && has(actions, "CLOSE")) << ::testing::PrintToString(actions);
     for (const char* action : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"})

@@ -40,15 +40,9 @@ TEST(EndToEnd, WindowTellsTheDesktopWhoItIs)
     XFree(hint.res_name);
     XFree(hint.res_class);
 
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, running.window, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                       &format, &count, &after, &data);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(*reinterpret_cast<unsigned long*>(data), static_cast<unsigned long>(running.program->pid()));
-    XFree(data);
+    const std::vector<unsigned long> pid = property32(x, running.window, "_NET_WM_PID", XA_CARDINAL, 1);
+    ASSERT_EQ(pid.size(), 1u);
+    EXPECT_EQ(pid[0], static_cast<unsigned long>(running.program->pid()));
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     EXPECT_EQ(textProperty(x, running.window, "WM_CLIENT_MACHINE"), host);

@@ -193,20 +193,8 @@ WindowManager::WindowManager(const VirtualDisplay& display, const std::string& n
     }
     // A window manager announces itself on the root window once it runs.
     Display* x = display.display();
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     const bool running = waitUntil(
-        [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data);
-            if (data)
-                XFree(data);
-            return count == 1;
-        },
-        20);
+        [&] { return property32(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1; }, 20);
     if (!running)
         fail(name + " did not start (is it installed?)");
 }
@@ -227,26 +215,30 @@ std::string utf8Property(Display* display, Window window, const char* name)
     return text;
 }
 
-namespace {
-
-// A window's _NET_WM_ICON: for each picture its width, its height and its
-// ARGB pixels. Xlib hands 32-bit items over as longs.
-std::vector<unsigned long> iconProperty(Display* display, Window window)
+std::vector<unsigned long> property32(Display* display, Window window, const char* name, unsigned long type, long limit)
 {
-    Atom type = None;
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
     std::vector<unsigned long> items;
-    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, limit, False, type, &actualType,
+                           &format, &count, &after, &data) == Success &&
         data && format == 32)
         items.assign(reinterpret_cast<const unsigned long*>(data),
                      reinterpret_cast<const unsigned long*>(data) + count);
     if (data)
         XFree(data);
     return items;
+}
+
+namespace {
+
+// A window's _NET_WM_ICON: for each picture its width, its height and its
+// ARGB pixels.
+std::vector<unsigned long> iconProperty(Display* display, Window window)
+{
+    return property32(display, window, "_NET_WM_ICON", XA_CARDINAL, 1 << 20);
 }
 
 } // namespace
@@ -439,21 +431,13 @@ Geometry geometryOf(Display* display, Window window)
 
 Geometry frameGeometryOf(Display* display, Window window)
 {
-    Geometry g = geometryOf(display, window);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        format == 32 && count == 4) {
-        const auto* extents = reinterpret_cast<const long*>(data); // left, right, top, bottom
-        g = {g.x - int(extents[0]), g.y - int(extents[2]), g.width + int(extents[0] + extents[1]),
-             g.height + int(extents[2] + extents[3])};
-    }
-    if (data)
-        XFree(data);
-    return g;
+    const Geometry g = geometryOf(display, window);
+    // left, right, top, bottom
+    const std::vector<unsigned long> extents = property32(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (extents.size() != 4)
+        return g;
+    return {g.x - int(extents[0]), g.y - int(extents[2]), g.width + int(extents[0] + extents[1]),
+            g.height + int(extents[2] + extents[3])};
 }
 
 Picture tryGrab(Display* display, Window window)

@@ -83,6 +83,11 @@ std::string iconSizes(Display* display, Window window);
 Picture iconPicture(Display* display, Window window, int size);
 // Text properties such as WM_NAME, decoded whatever their encoding.
 std::string textProperty(Display* display, Window window, const char* name);
+// A property of 32-bit items of the given type (an Atom: XA_CARDINAL,
+// XA_WINDOW...), at most `limit` of them, as Xlib hands them over; empty if
+// the window has none of that type.
+std::vector<unsigned long> property32(Display* display, Window window, const char* name, unsigned long type,
+                                      long limit);
 
 // The mapped top-level windows, bottom to top: the clients' own windows,
 // inside the frames of a window manager if one runs.
