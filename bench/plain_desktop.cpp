@@ -4,11 +4,11 @@
 // program's own.
 #include "desktop.h"
 
-void prepareDisplay(int /*argc*/, char** /*argv*/) {}
-void requireRenderer() {}
-void showWindowTitle(const char* /*title*/) {}
-void identifyWindow() {}
-void scaleWindowToDisplay() {}
-void keepCoveredContents() {}
-void syncSwapsToRefresh() {}
-void showMessage(const char* /*caption*/, const char* /*text*/) {}
+void desktop::prepareDisplay(int /*argc*/, char** /*argv*/) {}
+void desktop::requireRenderer() {}
+void desktop::showWindowTitle(const char* /*title*/) {}
+void desktop::identifyWindow() {}
+void desktop::scaleWindowToDisplay() {}
+void desktop::keepCoveredContents() {}
+void desktop::syncSwapsToRefresh() {}
+void desktop::showMessage(const char* /*caption*/, const char* /*text*/) {}

@@ -14,7 +14,6 @@ namespace {
 constexpr int windowWidth = 640;
 constexpr int windowHeight = 480;
 constexpr unsigned char escapeKey = 27;
-} // namespace
 
 void onDisplay()
 {
@@ -41,25 +40,27 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
         std::exit(0);
 }
 
+} // namespace
+
 int main(int argc, char** argv)
 {
-    prepareDisplay(argc, argv);
+    desktop::prepareDisplay(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);
     glutInitWindowPosition(0, 0);
     // After the size and position, so that -geometry on the command line wins.
     glutInit(&argc, argv);
 
-    // GLUT takes the title as Latin-1; the exact title follows right after.
+    // The exact title follows right after, from the desktop layer.
     char title[textCapacity];
-    latin1FromCp1250(windowTitle, title, sizeof title);
+    glutTitleFromCp1250(windowTitle, title, sizeof title);
     glutCreateWindow(title);
-    requireRenderer();
-    showWindowTitle(windowTitle);
-    identifyWindow();
-    scaleWindowToDisplay();
-    keepCoveredContents();
-    syncSwapsToRefresh();
+    desktop::requireRenderer();
+    desktop::showWindowTitle(windowTitle);
+    desktop::identifyWindow();
+    desktop::scaleWindowToDisplay();
+    desktop::keepCoveredContents();
+    desktop::syncSwapsToRefresh();
 
     glutReshapeFunc(onReshape);
     glutDisplayFunc(onDisplay);

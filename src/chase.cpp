@@ -10,30 +10,26 @@
 unsigned char chaseMode = 0;
 
 namespace {
-constexpr int chaseEntry = 97;
-}
+// What GLUT hands onMenu when the entry is chosen. Any value would tell the
+// one entry apart; 97 is the one the menu was made with.
+constexpr int chaseEntryValue = 97;
+} // namespace
 
 void createChaseMenu()
 {
-    // Our freeglut reads menu labels as UTF-8 and draws every Czech letter;
-    // a stock freeglut reads Latin-1, which has no "č" or "ř".
     char label[textCapacity];
-#if MIRABUZ_UTF8_MENU_LABELS
-    utf8FromCp1250(chaseMenuLabel, label, sizeof label);
-#else
-    latin1FromCp1250(chaseMenuLabel, label, sizeof label);
-#endif
+    glutMenuLabelFromCp1250(chaseMenuLabel, label, sizeof label);
     glutCreateMenu(onMenu);
-    glutAddMenuEntry(label, chaseEntry);
+    glutAddMenuEntry(label, chaseEntryValue);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
 }
 
 void onMenu(int value)
 {
-    if (value != chaseEntry)
+    if (value != chaseEntryValue)
         return;
     chaseMode = chaseMode ? 0 : 1;
     // Blocks until the user has dismissed the message.
-    showMessage(messageCaption, chaseMode ? chaseOnMessage : chaseOffMessage);
+    desktop::showMessage(messageCaption, chaseMode ? chaseOnMessage : chaseOffMessage);
     setupView();
 }

@@ -1,7 +1,10 @@
-// What the program needs from the desktop beyond GLUT. Texts arrive as
-// Windows-1250 bytes, like every text of the program, and are converted here
-// to whatever the platform shows.
+// The desktop layer: what the program needs from the platform beyond GLUT,
+// one implementation per platform (desktop_x11.cpp with message_gtk.cpp,
+// desktop_win.cpp). Texts arrive as Windows-1250 bytes, like every text of
+// the program, and are converted here to whatever the platform shows.
 #pragma once
+
+namespace desktop {
 
 // Before GLUT opens the display: says in plain words, and ends the program
 // with status 1, when no display is named at all; and makes a lost display
@@ -42,3 +45,5 @@ void syncSwapsToRefresh();
 // window meanwhile are dropped. Where no message can be shown, caption and
 // text go to standard error instead.
 void showMessage(const char* caption, const char* text);
+
+} // namespace desktop

@@ -107,17 +107,17 @@ LRESULT CALLBACK onMessageBoxActivation(int code, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-void prepareDisplay(int /*argc*/, char** /*argv*/)
+void desktop::prepareDisplay(int /*argc*/, char** /*argv*/)
 {
     // Nothing to do: Windows always has a desktop to draw on.
 }
 
-void requireRenderer()
+void desktop::requireRenderer()
 {
     // Nothing to do: every Windows GL context has one (at least Windows' own).
 }
 
-void showWindowTitle(const char* title)
+void desktop::showWindowTitle(const char* title)
 {
     const HWND window = glutWindow();
     if (!window)
@@ -128,13 +128,13 @@ void showWindowTitle(const char* title)
     SetWindowTextW(window, wide);
 }
 
-void identifyWindow()
+void desktop::identifyWindow()
 {
     // Nothing to do: Windows knows the window by its program, and freeglut's
     // window class takes the program's icon (the resource GLUT_ICON).
 }
 
-void scaleWindowToDisplay()
+void desktop::scaleWindowToDisplay()
 {
     // The program is aware of the display's scale (its manifest says so),
     // so Windows draws it sharp rather than stretching a blurred picture;
@@ -158,7 +158,7 @@ void scaleWindowToDisplay()
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void keepCoveredContents()
+void desktop::keepCoveredContents()
 {
     // Win32 has no such request. Windows 8 and later compose every window's
     // picture, so what the menu covered comes back when it closes; without
@@ -166,7 +166,7 @@ void keepCoveredContents()
     // the message is answered, as freeglut repaints only from its own loop.
 }
 
-void syncSwapsToRefresh()
+void desktop::syncSwapsToRefresh()
 {
     // WGL_EXT_swap_control; the driver returns no function where it lacks it.
     using SwapInterval = BOOL(WINAPI*)(int);
@@ -175,7 +175,7 @@ void syncSwapsToRefresh()
         reinterpret_cast<SwapInterval>(reinterpret_cast<void*>(function))(1);
 }
 
-void showMessage(const char* caption, const char* text)
+void desktop::showMessage(const char* caption, const char* text)
 {
     wchar_t wideCaption[textCapacity];
     wchar_t wideText[textCapacity];

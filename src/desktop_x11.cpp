@@ -77,42 +77,46 @@ bool displayNamed(int argc, char** argv)
 
 } // namespace
 
-// Xlib's own handler calls exit(), whose handlers (freeglut's clean-up, the
-// GL driver's) use the lost display again: they can hang for ever, as when
-// the display is lost while the driver holds its lock.
-int onDisplayLost(Display* display)
+void desktop::fail(const char* text)
 {
-    static_cast<void>(std::fprintf(stderr, "mirabuz: lost the X display %s (the X server ended or crashed)\n",
-                                   DisplayString(display)));
+    static_cast<void>(std::fprintf(stderr, "mirabuz: %s", text));
     _exit(1);
 }
 
-void prepareDisplay(int argc, char** argv)
+// Xlib's own handler calls exit(), whose handlers (freeglut's clean-up, the
+// GL driver's) use the lost display again: they can hang for ever, as when
+// the display is lost while the driver holds its lock.
+int desktop::onDisplayLost(Display* display)
+{
+    char text[512];
+    static_cast<void>(std::snprintf(text, sizeof text, "lost the X display %s (the X server ended or crashed)\n",
+                                    DisplayString(display)));
+    fail(text);
+}
+
+void desktop::prepareDisplay(int argc, char** argv)
 {
     XSetIOErrorHandler(onDisplayLost);
     if (displayNamed(argc, argv))
         return;
     // Said once, plainly, instead of GLUT's "failed to open display ''".
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    static_cast<void>(std::fputs(
-        wayland && *wayland
-            ? "mirabuz: no X display (DISPLAY is not set). Mirabuz draws in an X11 window, and this Wayland session\n"
-              "runs no Xwayland: install it (Debian: the xwayland package) and log in again, or start Mirabuz\n"
-              "from an X11 session.\n"
-            : "mirabuz: no X display (DISPLAY is not set). Mirabuz draws in an X11 window: start it from an X11\n"
-              "session or a Wayland session with Xwayland, or name a display with -display HOST:NUMBER.\n",
-        stderr));
-    std::exit(1);
+    if (wayland && *wayland)
+        fail("no X display (DISPLAY is not set). Mirabuz draws in an X11 window, and this Wayland session\n"
+             "runs no Xwayland: install it (Debian: the xwayland package) and log in again, or start Mirabuz\n"
+             "from an X11 session.\n");
+    fail("no X display (DISPLAY is not set). Mirabuz draws in an X11 window: start it from an X11\n"
+         "session or a Wayland session with Xwayland, or name a display with -display HOST:NUMBER.\n");
 }
 
-bool currentWindow(Display*& display, GLXDrawable& window)
+bool desktop::currentWindow(Display*& display, GLXDrawable& window)
 {
     display = glXGetCurrentDisplay();
     window = glXGetCurrentDrawable();
     return display && window;
 }
 
-void showWindowTitle(const char* title)
+void desktop::showWindowTitle(const char* title)
 {
     Display* display = nullptr;
     GLXDrawable window = 0;
@@ -137,19 +141,16 @@ void showWindowTitle(const char* title)
     XFlush(display);
 }
 
-void requireRenderer()
+void desktop::requireRenderer()
 {
     const GLubyte* renderer = glGetString(GL_RENDERER);
     if (renderer && *renderer)
         return;
-    static_cast<void>(std::fputs("mirabuz: the window's OpenGL context has no renderer, so nothing drawn in it would "
-                                 "show.\nWith -indirect: this X server does not serve indirect rendering; leave the "
-                                 "option out.\n",
-                                 stderr));
-    std::exit(1);
+    fail("the window's OpenGL context has no renderer, so nothing drawn in it would show.\n"
+         "With -indirect: this X server does not serve indirect rendering; leave the option out.\n");
 }
 
-void identifyWindow()
+void desktop::identifyWindow()
 {
     Display* display = nullptr;
     GLXDrawable window = 0;
@@ -180,13 +181,13 @@ void identifyWindow()
     XFlush(display);
 }
 
-void scaleWindowToDisplay()
+void desktop::scaleWindowToDisplay()
 {
     // Nothing to do: an X11 window is drawn in the display's pixels, and a
     // desktop that scales shows it as its scale says.
 }
 
-void keepCoveredContents()
+void desktop::keepCoveredContents()
 {
     Display* display = nullptr;
     GLXDrawable window = 0;
@@ -197,7 +198,7 @@ void keepCoveredContents()
     XChangeWindowAttributes(display, window, CWBackingStore, &attributes);
 }
 
-void syncSwapsToRefresh()
+void desktop::syncSwapsToRefresh()
 {
     Display* display = nullptr;
     GLXDrawable window = 0;

@@ -3,9 +3,19 @@
 
 #include <GL/glx.h>
 
+namespace desktop {
+
 // The X display and window of GLUT's current window, if there is one.
 bool currentWindow(Display*& display, GLXDrawable& window);
 
 // Ends the program at once, with a plain word and status 1, when the
 // connection to the display breaks; Xlib's handler for that.
 int onDisplayLost(Display* display);
+
+// Every fatal word of the program: "mirabuz: " and the text on standard
+// error, then status 1 at once. Not exit(): its handlers (freeglut's
+// clean-up, the GL driver's) use the display, which may be gone and can then
+// hang for ever; nothing is left to save.
+[[noreturn]] void fail(const char* text);
+
+} // namespace desktop

@@ -61,7 +61,7 @@ bool gtkStarted(Display* display)
         started = gtk_init_check(&count, &vector) ? 1 : 0;
         // GDK puts in a handler of its own for a lost display; one word and
         // one way out for both connections.
-        XSetIOErrorHandler(onDisplayLost);
+        XSetIOErrorHandler(desktop::onDisplayLost);
     }
     return started == 1;
 }
@@ -224,7 +224,7 @@ void discardInputGivenMeanwhile(Display* display)
 
 } // namespace
 
-void showMessage(const char* caption, const char* text)
+void desktop::showMessage(const char* caption, const char* text)
 {
     char utf8Caption[textCapacity];
     char utf8Text[textCapacity];

@@ -14,6 +14,10 @@
 
 float teapotPos[3] = {0.0f, 0.0f, 0.0f};
 
+// The rest of the motion state is the scene's own; it is not declared in
+// mirabuz.h, as no other module uses it, but it is left external so that the
+// tests can read and set it, frame by frame.
+//
 // Below 0: the opening. Exactly 0, 15 or 30: turning at corner 0, 1 or 2.
 // Strictly between those: travelling side 1, 2 or 3. Wraps from 45 to 0.
 float teapotPhase = -100.0f;

@@ -8,6 +8,11 @@
 #ifndef MIRABUZ_EMAIL
 #define MIRABUZ_EMAIL "mirabuz@example.org"
 #endif
+// Set by the build where GLUT draws menu labels given in UTF-8 with every
+// Czech letter (our freeglut); a stock freeglut reads them as Latin-1.
+#ifndef MIRABUZ_UTF8_MENU_LABELS
+#define MIRABUZ_UTF8_MENU_LABELS 0
+#endif
 
 // \xe1 is "á", \xe8 "č", \xe9 "é", \xed "í", \xf8 "ř" and \x9e "ž".
 const char windowTitle[] = "Q417 - Z\xe1po\xe8"
@@ -52,6 +57,8 @@ constexpr char latin1StandIn[128] = {
     'r', 0,    0,    'a', 0,   'l', 'c', 0,   'c', 0,   'e', 0,   'e', 0,   0,   'd', // 0xE0
     'd', 'n',  'n',  0,   0,   'o', 0,   0,   'r', 'u', 0,   'u', 0,   0,   't', '.', // 0xF0
 };
+
+constexpr bool glutMenusTakeUtf8 = MIRABUZ_UTF8_MENU_LABELS;
 
 char16_t unicodeOf(char c)
 {
@@ -105,4 +112,14 @@ void latin1FromCp1250(const char* text, char* out, std::size_t outSize)
         out[n++] = u <= 0xFF ? char(u) : latin1StandIn[static_cast<unsigned char>(*text) - 0x80];
     }
     out[n] = '\0';
+}
+
+void glutTitleFromCp1250(const char* text, char* out, std::size_t outSize) { latin1FromCp1250(text, out, outSize); }
+
+void glutMenuLabelFromCp1250(const char* text, char* out, std::size_t outSize)
+{
+    if (glutMenusTakeUtf8)
+        utf8FromCp1250(text, out, outSize);
+    else
+        latin1FromCp1250(text, out, outSize);
 }

@@ -18,3 +18,9 @@ void utf8FromCp1250(const char* text, char* out, std::size_t outSize);
 void utf16FromCp1250(const char* text, char16_t* out, std::size_t outSize);
 // Letters missing from Latin-1 become their base letters ("č" becomes "c").
 void latin1FromCp1250(const char* text, char* out, std::size_t outSize);
+
+// Texts as this build's GLUT takes them. A window title goes as Latin-1,
+// which every GLUT takes (the desktop layer then shows the exact one); a
+// menu label as UTF-8 where GLUT draws every letter of it, Latin-1 elsewhere.
+void glutTitleFromCp1250(const char* text, char* out, std::size_t outSize);
+void glutMenuLabelFromCp1250(const char* text, char* out, std::size_t outSize);

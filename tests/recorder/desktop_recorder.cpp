@@ -13,16 +13,16 @@ void record(const char* name, const char* text = "", const char* detail = "")
 }
 } // namespace
 
-void prepareDisplay(int argc, char** argv)
+void desktop::prepareDisplay(int argc, char** argv)
 {
     record("prepareDisplay");
     glutHandlers().preparedArgc = argc;
     glutHandlers().preparedArgv = argv;
 }
-void showWindowTitle(const char* title) { record("showWindowTitle", title); }
-void requireRenderer() { record("requireRenderer"); }
-void identifyWindow() { record("identifyWindow"); }
-void scaleWindowToDisplay() { record("scaleWindowToDisplay"); }
-void keepCoveredContents() { record("keepCoveredContents"); }
-void syncSwapsToRefresh() { record("syncSwapsToRefresh"); }
-void showMessage(const char* caption, const char* text) { record("showMessage", caption, text); }
+void desktop::showWindowTitle(const char* title) { record("showWindowTitle", title); }
+void desktop::requireRenderer() { record("requireRenderer"); }
+void desktop::identifyWindow() { record("identifyWindow"); }
+void desktop::scaleWindowToDisplay() { record("scaleWindowToDisplay"); }
+void desktop::keepCoveredContents() { record("keepCoveredContents"); }
+void desktop::syncSwapsToRefresh() { record("syncSwapsToRefresh"); }
+void desktop::showMessage(const char* caption, const char* text) { record("showMessage", caption, text); }

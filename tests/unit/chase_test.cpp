@@ -1,6 +1,7 @@
 // The chase switch: the menu, its messages and the views it sets.
 #include "recorder.h"
 #include "state.h"
+#include "texts.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
@@ -25,15 +26,11 @@ protected:
 TEST_F(ChaseTest, MenuHasOneEntryWithValue97OnTheRightButton)
 {
     createChaseMenu();
-#if MIRABUZ_UTF8_MENU_LABELS
-    // Every letter as it is written, for our freeglut, which draws UTF-8.
-    const std::string label = "Ne/pron\xc3\xa1sledov\xc3\xa1n\xc3\xad konvi\xc4\x8dky z\xc3\xa1ke\xc5\x99n\xc3\xa9";
-#else
-    // Latin-1, with "c" and "r" standing in for the letters it lacks.
-    const std::string label = "Ne/pron\xe1sledov\xe1n\xed konvicky z\xe1kern\xe9";
-#endif
+    // In the form this build's GLUT draws (tested with the texts).
+    char label[textCapacity];
+    glutMenuLabelFromCp1250(chaseMenuLabel, label, sizeof label);
     EXPECT_EQ(describeAll(recordedCalls()),
-              "glutCreateMenu()\nglutAddMenuEntry(97, \"" + label + "\")\nglutAttachMenu(2)\n");
+              "glutCreateMenu()\nglutAddMenuEntry(97, \"" + std::string(label) + "\")\nglutAttachMenu(2)\n");
     EXPECT_EQ(glutHandlers().menu, &onMenu);
 }
 

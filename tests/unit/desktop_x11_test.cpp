@@ -28,7 +28,7 @@ TEST(DesktopX11Test, SwapSyncUsesTheExtensionTheDriverOffers)
         SCOPED_TRACE(c.extensions);
         clearCalls();
         setCurrentGlx(42, c.extensions);
-        syncSwapsToRefresh();
+        desktop::syncSwapsToRefresh();
         EXPECT_EQ(describeAll(recordedCalls()), "glXQueryExtensionsString(0)\n" + c.calls);
     }
 }
@@ -37,16 +37,16 @@ TEST(DesktopX11Test, SwapSyncWithoutACurrentWindowDoesNothing)
 {
     clearCalls();
     setCurrentGlx(0, "GLX_EXT_swap_control");
-    syncSwapsToRefresh();
+    desktop::syncSwapsToRefresh();
     EXPECT_TRUE(recordedCalls().empty()) << describeAll(recordedCalls());
 }
 
 TEST(DesktopX11Test, AContextWithoutARendererEndsTheProgramWithAPlainWord)
 {
     setCurrentGlx(42, "", "llvmpipe (LLVM 15.0.6, 256 bits)");
-    requireRenderer(); // returns: there is one
+    desktop::requireRenderer(); // returns: there is one
     setCurrentGlx(42, "", "");
-    EXPECT_EXIT(requireRenderer(), ::testing::ExitedWithCode(1), "no renderer.*\n.*-indirect");
+    EXPECT_EXIT(desktop::requireRenderer(), ::testing::ExitedWithCode(1), "no renderer.*\n.*-indirect");
 }
 
 } // namespace

@@ -54,6 +54,23 @@ TEST(TextsTest, MenuLabelKeepsLatin1LettersAndFallsBackToBaseLetters)
     EXPECT_STREQ(latin1, "Ne/pron\xe1sledov\xe1n\xed konvicky z\xe1kern\xe9");
 }
 
+TEST(TextsTest, GlutGetsTheTitleInLatin1AndTheMenuLabelAsItsMenusDrawIt)
+{
+    char title[textCapacity];
+    glutTitleFromCp1250(windowTitle, title, sizeof title);
+    EXPECT_EQ(std::string(title).rfind("Q417 - Z\xe1pocet, 2000 jaro, ", 0), 0u);
+
+    char label[textCapacity];
+    glutMenuLabelFromCp1250(chaseMenuLabel, label, sizeof label);
+#if MIRABUZ_UTF8_MENU_LABELS
+    // Every letter as it is written, for a GLUT that draws UTF-8 (ours).
+    EXPECT_STREQ(label, "Ne/pronásledování konvičky zákeřné");
+#else
+    // Latin-1, with "c" and "r" standing in for the letters it lacks.
+    EXPECT_STREQ(label, "Ne/pron\xe1sledov\xe1n\xed konvicky z\xe1kern\xe9");
+#endif
+}
+
 TEST(TextsTest, CzechAndSlovakLettersMissingFromLatin1BecomeTheirBaseLetters)
 {
     struct Case {

@@ -74,7 +74,7 @@ int main()
     for (const Case& c : cases) {
         calls.clear();
         driverOffersSwapControl = c.offered;
-        syncSwapsToRefresh();
+        desktop::syncSwapsToRefresh();
         expect(c.what, c.calls);
     }
     if (failures == 0)
