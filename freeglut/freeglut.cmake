@@ -64,8 +64,8 @@ function(mirabuz_debian_archives out)
 endfunction()
 
 # Puts the checked tarball at `path`: the one given, or the first download
-# whose hash is right, from the machine's Debian archives, then Debian's own,
-# then upstream's release.
+# whose hash is right, from the Debian archives the machine's apt uses, then
+# upstream's release (for a machine without apt).
 function(mirabuz_fetch_freeglut path)
     if(MIRABUZ_FREEGLUT_TARBALL)
         file(SHA256 ${MIRABUZ_FREEGLUT_TARBALL} given)
@@ -78,8 +78,6 @@ function(mirabuz_fetch_freeglut path)
     endif()
     set(version ${MIRABUZ_FREEGLUT_VERSION})
     mirabuz_debian_archives(archives)
-    list(APPEND archives http://deb.debian.org/debian)
-    list(REMOVE_DUPLICATES archives)
     set(urls "")
     foreach(archive IN LISTS archives)
         list(APPEND urls ${archive}/pool/main/f/freeglut/freeglut_${version}.orig.tar.gz)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the README's two commands as a new user would on another Debian
 # release: makes a fresh root of RELEASE (default trixie, Debian 13) with
-# mmdebstrap from the Debian archive this machine uses, clones this
+# mmdebstrap from the Debian archive this machine's apt uses, clones this
 # repository's committed HEAD into it, and inside it (entered with chroot)
 # runs scripts/test.sh, then scripts/run.sh without a display and checks
 # the screenshot it saves. Nothing is kept between runs but the logs and the
@@ -28,7 +28,11 @@ shopt -u nullglob
 mirror=$(cat "${sources[@]}" 2>/dev/null |
     sed -nE 's%^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?(https?://[^[:space:]]+/debian)/?[[:space:]].*%\2%p; s%^URIs:.*(https?://[^[:space:]]+/debian)/?([[:space:]].*)?$%\1%p' |
     head -n 1 || true)
-mirror=${mirror:-http://deb.debian.org/debian}
+[ -n "$mirror" ] || {
+    echo "No Debian archive in apt's configuration (/etc/apt/sources.list, /etc/apt/sources.list.d/): a fresh" \
+        "Debian root is made from the archive this machine's apt uses." >&2
+    exit 1
+}
 
 cleanup() {
     # Whatever still runs inside (an X server, Wine's server) holds mounts.
