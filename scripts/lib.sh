@@ -16,11 +16,12 @@ WINDOWS_PACKAGES=(cmake make patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick
 # for a display that admits only its cookie; two window managers (openbox,
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
 # starts where there is no session bus; the static analysers; Wine to run the
-# Windows build and icoutils to read its resources; and the checkers of the
-# package (the sanitizer runtimes come with g++).
+# Windows build and icoutils to read its resources; the checkers of the
+# package (the sanitizer runtimes come with g++); and Python for the check of
+# the docs' links.
 TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils openbox metacity dbus-x11 at-spi2-core
                clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils lintian desktop-file-utils
-               appstream groff-base file)
+               appstream groff-base file python3)
 
 # Seconds to wait for another package manager (unattended-upgrades, a
 # software centre) to let go of apt's and dpkg's locks.
