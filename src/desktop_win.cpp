@@ -6,6 +6,7 @@
 #include "texts.h"
 
 #include <windows.h>
+#include <windowsx.h>
 
 #include <GL/gl.h>
 
@@ -31,39 +32,6 @@ constexpr int unscaledDpi = 96;
 // freeglut's own window procedure, which ours hands all else to.
 WNDPROC glutWindowProcedure = nullptr;
 
-// Ours, installed with the W functions, makes the window a Unicode one: its
-// title goes in and out in UTF-16 (WM_GETTEXT too, for screen readers and
-// task switchers), whereas freeglut's class is ANSI and would pass it
-// through the system's code page ("č" becomes "c" on a Western system). It
-// also keeps the window's size when it moves to a display of another scale.
-// Everything else goes to freeglut, converted as Windows converts for an
-// ANSI procedure (its keys arrive as before).
-LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_SETTEXT:
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH:
-        return DefWindowProcW(window, message, wParam, lParam);
-    case WM_DPICHANGED: {
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    default:
-        return CallWindowProcW(glutWindowProcedure, window, message, wParam, lParam);
-    }
-}
-
-void useOurWindowProcedure(HWND window)
-{
-    if (glutWindowProcedure)
-        return;
-    glutWindowProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&onWindowMessage)));
-}
-
 // The window's dots per inch: GetDpiForWindow where Windows has it (10 and
 // later), the screen's otherwise.
 UINT dpiOf(HWND window)
@@ -77,6 +45,86 @@ UINT dpiOf(HWND window)
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     return UINT(dpi);
+}
+
+// Whether one of freeglut's menus is open: a visible tool window of
+// freeglut's class on this thread.
+BOOL CALLBACK onThreadWindow(HWND window, LPARAM found)
+{
+    wchar_t className[16] = L"";
+    GetClassNameW(window, className, 16);
+    if (IsWindowVisible(window) && (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
+        lstrcmpW(className, L"FREEGLUT") == 0) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool menuOpen()
+{
+    bool found = false;
+    EnumThreadWindows(GetCurrentThreadId(), onThreadWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Rounds toward minus infinity, so that every physical pixel falls in the
+// logical pixel it is part of, left of and above the window too.
+int floorDivision(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+
+// A mouse message's point in the window's logical pixels, those of a display
+// at 100 %.
+LPARAM inLogicalPixels(HWND window, LPARAM point)
+{
+    const int dpi = int(dpiOf(window));
+    if (dpi == unscaledDpi || dpi == 0)
+        return point;
+    const int x = floorDivision(GET_X_LPARAM(point) * unscaledDpi, dpi);
+    const int y = floorDivision(GET_Y_LPARAM(point) * unscaledDpi, dpi);
+    return MAKELPARAM(x, y);
+}
+
+// Ours, installed with the W functions, makes the window a Unicode one: its
+// title goes in and out in UTF-16 (WM_GETTEXT too, for screen readers and
+// task switchers), whereas freeglut's class is ANSI and would pass it
+// through the system's code page ("č" becomes "c" on a Western system). It
+// also keeps the window's size when it moves to a display of another scale,
+// and hands the middle button's point over in logical pixels. Everything
+// else goes to freeglut, converted as Windows converts for an ANSI procedure
+// (its keys arrive as before).
+LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        // The middle button aims by 35 pixels per unit. The window is sized
+        // in logical pixels, so it aims in them too: the same place in the
+        // window gives the same view at any scale. An open menu takes the
+        // button itself, hit-tested in physical pixels.
+        if (!menuOpen())
+            lParam = inLogicalPixels(window, lParam);
+        return CallWindowProcW(glutWindowProcedure, window, message, wParam, lParam);
+    default:
+        return CallWindowProcW(glutWindowProcedure, window, message, wParam, lParam);
+    }
+}
+
+void useOurWindowProcedure(HWND window)
+{
+    if (glutWindowProcedure)
+        return;
+    glutWindowProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&onWindowMessage)));
 }
 
 // The message box's owner while it is being shown, for the hook below.

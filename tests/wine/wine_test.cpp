@@ -132,7 +132,7 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
 }
 
 // At 150 % the window is half as large again, drawn sharp at that size
-// rather than stretched by Windows.
+// rather than stretched by Windows, and the middle button aims as at 100 %.
 TEST(Windows, SizesItsWindowForTheDisplaysScale)
 {
     WinePrefix prefix;
@@ -149,6 +149,19 @@ TEST(Windows, SizesItsWindowForTheDisplaysScale)
     // clicked; a left click does nothing else.
     running.pointAt(320, 240);
     clickButton(running.x(), 1);
+
+    // The middle button aims in the window's logical pixels, as the window
+    // is sized: the same place in the window gives the same view as at 100 %.
+    struct Aim {
+        int physicalColumn, physicalRow; // where the pointer is, at 150 %
+        int column, row;                 // the same place at 100 %
+    };
+    for (const Aim& aim : {Aim{0, 0, 0, 0}, Aim{525, 525, 350, 350}, Aim{959, 719, 639, 479}}) {
+        running.pointAt(aim.physicalColumn, aim.physicalRow);
+        clickButton(running.x(), 2);
+        EXPECT_TRUE(showsScene(running, aimedCamera(aim.column, aim.row)))
+            << "clicked at " << aim.physicalColumn << ", " << aim.physicalRow;
+    }
     tapKey(running.x(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(30), 0);
     WinePrefix::shutDown();
