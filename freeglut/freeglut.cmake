@@ -159,9 +159,23 @@ function(mirabuz_build_freeglut)
     endif()
 endfunction()
 
-mirabuz_build_freeglut()
-# The checked tarball, for other build folders of this build (the Windows one).
 set(MIRABUZ_FREEGLUT_FETCHED ${MIRABUZ_FREEGLUT_DIR}/freeglut-${MIRABUZ_FREEGLUT_VERSION}.tar.gz)
+
+# The web edition takes only freeglut's geometry code (web/web.cmake), which
+# none of our fixes touch: the checked tarball unpacked, nothing built.
+if(EMSCRIPTEN)
+    if(NOT EXISTS ${MIRABUZ_FREEGLUT_SOURCE}/src/fg_geometry.c)
+        file(REMOVE_RECURSE ${MIRABUZ_FREEGLUT_DIR})
+        file(MAKE_DIRECTORY ${MIRABUZ_FREEGLUT_DIR})
+        mirabuz_fetch_freeglut(${MIRABUZ_FREEGLUT_FETCHED})
+        file(ARCHIVE_EXTRACT INPUT ${MIRABUZ_FREEGLUT_FETCHED} DESTINATION ${MIRABUZ_FREEGLUT_DIR})
+    endif()
+    return()
+endif()
+
+mirabuz_build_freeglut()
+# The checked tarball (MIRABUZ_FREEGLUT_FETCHED) serves the other build
+# folders of this build, the Windows and the web one.
 find_package(FreeGLUT 3.4 CONFIG REQUIRED PATHS ${MIRABUZ_FREEGLUT_PREFIX} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 set_target_properties(FreeGLUT::freeglut_static PROPERTIES IMPORTED_GLOBAL TRUE)
 add_library(GLUT::GLUT ALIAS FreeGLUT::freeglut_static)

@@ -1,0 +1,88 @@
+// The desktop layer in a web browser: the page's title, and the modal
+// message as the page's <dialog>, which the program waits for (ASYNCIFY)
+// while GLUT holds frames and input. The page (web/page.html) holds the
+// dialog and says so when no WebGL context could be had.
+#include "desktop.h"
+
+#include "glut_web.h"
+#include "texts.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+namespace {
+
+EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
+
+EM_JS(int, hasGlContext, (), { return Module['ctx'] ? 1 : 0; });
+
+EM_JS(void, sayNoWebGl, (), { document.body.classList.add('no-webgl'); });
+
+// Shows the dialog with its caption and text, its OK button focused, and
+// returns once it is closed: by OK, Return (on OK) or Escape.
+EM_ASYNC_JS(void, awaitMessage, (const char* caption, const char* text), {
+    const dialog = document.getElementById('message');
+    document.getElementById('message-caption').textContent = UTF8ToString(caption);
+    document.getElementById('message-text').textContent = UTF8ToString(text);
+    const closed = new Promise(function(resolve) { dialog.addEventListener('close', resolve, {once : true}); });
+    dialog.showModal();
+    document.getElementById('message-ok').focus();
+    await closed;
+});
+
+} // namespace
+
+void prepareDisplay(int /*argc*/, char** /*argv*/)
+{
+    // Nothing to do: the page is the display.
+}
+
+void showWindowTitle(const char* title)
+{
+    char utf8[textCapacity];
+    utf8FromCp1250(title, utf8, sizeof utf8);
+    setDocumentTitle(utf8);
+}
+
+void requireRenderer()
+{
+    if (hasGlContext())
+        return;
+    // The page says it in plain words instead of the scene.
+    sayNoWebGl();
+    std::exit(1);
+}
+
+void identifyWindow()
+{
+    // Nothing to do: the page carries the program's name and icon.
+}
+
+void scaleWindowToDisplay()
+{
+    // Nothing to do: GLUT sizes the canvas in CSS pixels and draws it in the
+    // display's pixels.
+}
+
+void keepCoveredContents()
+{
+    // Nothing to do: the browser composes the page, menu and dialog included.
+}
+
+void syncSwapsToRefresh()
+{
+    // Nothing to do: frames come from the browser's animation frames, which
+    // follow the display's refresh.
+}
+
+void showMessage(const char* caption, const char* text)
+{
+    char utf8Caption[textCapacity];
+    char utf8Text[textCapacity];
+    utf8FromCp1250(caption, utf8Caption, sizeof utf8Caption);
+    utf8FromCp1250(text, utf8Text, sizeof utf8Text);
+    webGlutHold(1);
+    awaitMessage(utf8Caption, utf8Text);
+    webGlutHold(0);
+}

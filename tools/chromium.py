@@ -1,0 +1,211 @@
+"""Headless Chromium driven over the DevTools protocol, with the Python
+standard library alone: Chromium's --remote-debugging-pipe reads commands
+on its file descriptor 3 and writes answers and events on 4, each a JSON
+text ended by a NUL byte. Used by scripts/web.sh, the web tests and the
+benchmark."""
+
+import base64
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+# Headless as on a machine without a GPU: WebGL then runs on the
+# SwiftShader that Chromium brings, which it uses for WebGL only when told
+# that this is wanted. As root, Chromium's sandbox cannot start.
+FLAGS = [
+    "--headless=new", "--disable-gpu", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+    "--disable-quic", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--disable-extensions", "--mute-audio",
+    "--remote-debugging-pipe",
+]
+
+
+class ProtocolError(Exception):
+    pass
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise FileNotFoundError("Chromium is missing (Debian package chromium)")
+
+
+class Chromium:
+    """One headless Chromium with one page, sized `width` x `height` CSS
+    pixels at `scale` device pixels each."""
+
+    def __init__(self, width=800, height=600, scale=1, extra_flags=()):
+        self.profile = tempfile.mkdtemp(prefix="mirabuz-chromium-")
+        to_chromium_read, self._to_chromium = os.pipe()
+        self._from_chromium, from_chromium_write = os.pipe()
+
+        # Put in place in the child, and kept there past the closing of
+        # every other descriptor, which follows.
+        def give_pipes():
+            os.dup2(to_chromium_read, 3)
+            os.dup2(from_chromium_write, 4)
+
+        flags = list(FLAGS)
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        self.process = subprocess.Popen(
+            [find_chromium(), *flags, *extra_flags, "--user-data-dir=" + self.profile, "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=give_pipes, pass_fds=(3, 4))
+        os.close(to_chromium_read)
+        os.close(from_chromium_write)
+        self._buffer = b""
+        self._next_id = 0
+        self.events = []
+        self.session = None
+        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        for domain in ("Page", "Runtime", "Log"):
+            self.send(domain + ".enable")
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                  mobile=False)
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.send("Browser.close", timeout=10)
+            except (ProtocolError, OSError, TimeoutError):
+                pass
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        for fd in (self._to_chromium, self._from_chromium):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            if time.monotonic() > deadline:
+                raise TimeoutError("Chromium did not answer in time")
+            chunk = os.read(self._from_chromium, 1 << 20)
+            if not chunk:
+                raise ProtocolError("Chromium has ended")
+            self._buffer += chunk
+        text, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(text)
+
+    def send(self, method, timeout=60, **params):
+        """Sends a command to the page (to the browser before there is
+        one) and returns its result; events that arrive meanwhile are kept
+        in self.events."""
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params}
+        if self.session and not method.startswith(("Target.", "Browser.")):
+            message["sessionId"] = self.session
+        os.write(self._to_chromium, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read_message(deadline)
+            if answer.get("id") == self._next_id:
+                if "error" in answer:
+                    raise ProtocolError(f"{method}: {answer['error']}")
+                return answer.get("result", {})
+            if "method" in answer:
+                self.events.append(answer)
+
+    def evaluate(self, expression, timeout=60):
+        """The value of a JavaScript expression in the page (awaited if it
+        is a promise); an exception in it is raised here."""
+        result = self.send("Runtime.evaluate", timeout=timeout, expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise ProtocolError("in the page: " + json.dumps(result["exceptionDetails"])[:2000])
+        return result["result"].get("value")
+
+    def wait_until(self, expression, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.evaluate(expression):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def open(self, url, before_load=None):
+        """Loads `url`, with `before_load` (JavaScript) run in the page
+        before any of its own scripts, and waits for its load event."""
+        if before_load:
+            self.send("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+        self.events.clear()
+        self.send("Page.navigate", url=url)
+        deadline = time.monotonic() + 60
+        while not any(e["method"] == "Page.loadEventFired" for e in self.events):
+            message = self._read_message(deadline)
+            if "method" in message:
+                self.events.append(message)
+
+    def page_errors(self):
+        """JavaScript exceptions thrown in the page, and errors it logged."""
+        self.evaluate("0")  # takes in what has arrived so far
+        errors = []
+        for event in self.events:
+            params = event.get("params", {})
+            if event["method"] == "Runtime.exceptionThrown":
+                details = params["exceptionDetails"]
+                errors.append(details.get("exception", {}).get("description") or details.get("text"))
+            elif event["method"] == "Runtime.consoleAPICalled" and params.get("type") == "error":
+                errors.append(" ".join(str(a.get("value", a.get("description"))) for a in params["args"]))
+            elif event["method"] == "Log.entryAdded" and params["entry"]["level"] == "error":
+                errors.append(params["entry"]["text"])
+        return errors
+
+    def screenshot(self, path=None, clip=None):
+        """A PNG of the page as shown (of `clip`, x, y, width and height in
+        CSS pixels, if given); saved to `path` if given."""
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
+        png = base64.b64decode(self.send("Page.captureScreenshot", **params)["data"])
+        if path:
+            with open(path, "wb") as file:
+                file.write(png)
+        return png
+
+    # Real input, as the browser gets it from the system.
+    BUTTONS = {"left": 1, "right": 2, "middle": 4}
+
+    def mouse(self, kind, x, y, button="none", held=0):
+        """kind: mousePressed, mouseReleased or mouseMoved; held: the
+        buttons down during the event, as a bit mask."""
+        self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, buttons=held,
+                  clickCount=1 if kind != "mouseMoved" else 0)
+
+    def click(self, x, y, button="left"):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, button, self.BUTTONS[button])
+        self.mouse("mouseReleased", x, y, button, 0)
+
+    KEYS = {"Escape": 27, "Enter": 13, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "F1": 112}
+
+    def key(self, key):
+        code = self.KEYS[key]
+        text = {"Enter": "\r", "a": "a", "q": "q", " ": " "}.get(key, "")
+        name = "Space" if key == " " else ("Key" + key.upper() if len(key) == 1 else key)
+        common = {"key": key, "code": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code}
+        self.send("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
+        self.send("Input.dispatchKeyEvent", type="keyUp", **common)
+
+    def touch(self, kind, x=0, y=0):
+        """kind: touchStart, touchMove or touchEnd (which lifts all)."""
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+        self.send("Input.dispatchTouchEvent", type=kind, touchPoints=points)

@@ -1,0 +1,50 @@
+/* The freeglut internals that its geometry code reads, defined for the web
+ * (see fg_internal.h here). */
+#include <GL/freeglut.h>
+
+#include "fg_internal.h"
+
+#include "fg_gl2.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+SFG_Structure fgStructure = {NULL};
+SFG_State fgState = {GL_FALSE};
+
+/* The OpenGL 2.0 path is never taken (no current window asks for it), but
+ * the code that would take it refers to these. */
+FGH_PFNGLGENBUFFERSPROC fghGenBuffers = NULL;
+FGH_PFNGLDELETEBUFFERSPROC fghDeleteBuffers = NULL;
+FGH_PFNGLBINDBUFFERPROC fghBindBuffer = NULL;
+FGH_PFNGLBUFFERDATAPROC fghBufferData = NULL;
+FGH_PFNGLENABLEVERTEXATTRIBARRAYPROC fghEnableVertexAttribArray = NULL;
+FGH_PFNGLDISABLEVERTEXATTRIBARRAYPROC fghDisableVertexAttribArray = NULL;
+FGH_PFNGLVERTEXATTRIBPOINTERPROC fghVertexAttribPointer = NULL;
+
+/* As freeglut says it: the program's name, the message, and for an error
+ * the end of the program. */
+static void say(const char* format, va_list arguments)
+{
+    fputs("freeglut (mirabuz): ", stderr);
+    vfprintf(stderr, format, arguments);
+    fputc('\n', stderr);
+}
+
+void fgError(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    say(format, arguments);
+    va_end(arguments);
+    exit(1);
+}
+
+void fgWarning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    say(format, arguments);
+    va_end(arguments);
+}
