@@ -12,16 +12,20 @@ VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
 # The Windows build: CMake, patch for freeglut's fixes, the MinGW-w64
 # cross-compiler, and the icon's renderers.
 WINDOWS_PACKAGES=(cmake make patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick)
+# The web edition: emscripten to build it; Chromium to show it without a
+# display, for the tests and for the benchmark (driven from Python), with a
+# font that has every Czech letter for its menu and message.
+WEB_PACKAGES=(emscripten chromium fonts-dejavu-core python3)
 # Tests: GoogleTest; XTest for real input, DAMAGE to count frames and Xau
 # for a display that admits only its cookie; two window managers (openbox,
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
 # starts where there is no session bus; the static analysers; Wine to run the
-# Windows build and icoutils to read its resources; the checkers of the
-# package (the sanitizer runtimes come with g++); and Python for the check of
-# the docs' links.
+# Windows build and icoutils to read its resources; the web edition's build
+# and browser; the checkers of the package (the sanitizer runtimes come with
+# g++); and Python for the check of the docs' links.
 TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils openbox metacity dbus-x11 at-spi2-core
-               clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils lintian desktop-file-utils
-               appstream groff-base file python3)
+               clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils "${WEB_PACKAGES[@]}"
+               lintian desktop-file-utils appstream groff-base file python3)
 
 # Seconds to wait for another package manager (unattended-upgrades, a
 # software centre) to let go of apt's and dpkg's locks.

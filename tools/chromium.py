@@ -105,6 +105,13 @@ class Chromium:
         text, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(text)
 
+    def post(self, method, **params):
+        """Sends a command to the page without waiting for its answer (for
+        input whose answer comes only when a gesture is over)."""
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params, "sessionId": self.session}
+        os.write(self._to_chromium, json.dumps(message).encode() + b"\0")
+
     def send(self, method, timeout=60, **params):
         """Sends a command to the page (to the browser before there is
         one) and returns its result; events that arrive meanwhile are kept

@@ -1,0 +1,122 @@
+// What the desktop program draws, for the web tests to compare the page
+// with: the program's scene and view on the real Mesa GL, GLU and freeglut,
+// in a GLUT window on a private Xvfb, frame by frame as the display handler
+// draws them. Writes into the folder given:
+//   motion.txt       frames 1 to 1000: the teapot's model-view matrix
+//   frame-N.rgb      the picture of frame N (40, 150, 260), RGB rows from the top
+//   views.txt        the projection matrix of the standard view and of the
+//                    aimed views after a middle click at a few positions
+// Matrices as 16 floats, column by column, each written exactly (%a).
+#include "mirabuz.h"
+#include "xsession.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The chase switch itself is not linked here, only the flag it sets.
+unsigned char chaseMode = 0;
+
+namespace {
+
+constexpr int windowWidth = 640, windowHeight = 480;
+constexpr int motionFrames = 1000;
+constexpr int pictureFrames[] = {40, 150, 260};
+// Middle-button positions for the aimed views, as the web test clicks them.
+constexpr int aimedAt[][2] = {{0, 0}, {35, 35}, {320, 240}, {639, 479}};
+
+void writeMatrix(std::FILE* out, GLenum which)
+{
+    GLfloat m[16];
+    glGetFloatv(which, m);
+    for (const GLfloat value : m)
+        std::fprintf(out, " %a", double(value));
+    std::fprintf(out, "\n");
+}
+
+void drawFrame()
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawScene();
+}
+
+void writePicture(const std::string& path)
+{
+    glFinish();
+    std::vector<unsigned char> rgb(std::size_t(windowWidth * windowHeight * 3));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    // GL counts rows from the bottom.
+    for (int row = windowHeight - 1; row >= 0; --row)
+        std::fwrite(&rgb[std::size_t(row * windowWidth * 3)], 1, std::size_t(windowWidth * 3), out);
+    std::fclose(out);
+}
+
+std::FILE* create(const std::string& path)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::filesystem::create_directories(folder);
+    VirtualDisplay display;
+    setenv("DISPLAY", display.name().c_str(), 1);
+    int glutArgc = 1;
+    char* glutArgv[] = {argv[0], nullptr};
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(windowWidth, windowHeight);
+    glutInit(&glutArgc, glutArgv);
+    glutCreateWindow("mirabuz desktop reference");
+    glViewport(0, 0, windowWidth, windowHeight);
+
+    std::FILE* views = create(folder + "/views.txt");
+    setupView();
+    std::fprintf(views, "standard");
+    writeMatrix(views, GL_PROJECTION_MATRIX);
+
+    std::FILE* motion = create(folder + "/motion.txt");
+    for (int frame = 1; frame <= motionFrames; ++frame) {
+        drawFrame();
+        writeMatrix(motion, GL_MODELVIEW_MATRIX);
+        for (const int wanted : pictureFrames)
+            if (frame == wanted)
+                writePicture(folder + "/frame-" + std::to_string(frame) + ".rgb");
+    }
+    std::fclose(motion);
+
+    for (const auto& at : aimedAt) {
+        onMouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, at[0], at[1]);
+        std::fprintf(views, "aimed %d %d", at[0], at[1]);
+        writeMatrix(views, GL_PROJECTION_MATRIX);
+    }
+
+    std::fclose(views);
+    // Let go of the display before its server ends.
+    glutExit();
+    return 0;
+}
