@@ -1,4 +1,4 @@
-// The desktop layer in a web browser: the page's title, and the modal
+// The desktop layer in a web browser (see desktop.h): the page's title, and the modal
 // message as the page's <dialog>, which the program waits for (ASYNCIFY)
 // while GLUT holds frames and input. The page (web/page.html) holds the
 // dialog and says so when no WebGL context could be had.
@@ -32,6 +32,8 @@ EM_ASYNC_JS(void, awaitMessage, (const char* caption, const char* text), {
 });
 
 } // namespace
+
+namespace desktop {
 
 void prepareDisplay(int /*argc*/, char** /*argv*/)
 {
@@ -86,3 +88,5 @@ void showMessage(const char* caption, const char* text)
     awaitMessage(utf8Caption, utf8Text);
     webGlutHold(0);
 }
+
+} // namespace desktop

@@ -36,13 +36,13 @@ target_link_libraries(mirabuz_web_options INTERFACE mirabuz_warnings)
 # GLUT takes it.
 add_library(mirabuz_texts STATIC src/texts.cpp)
 target_include_directories(mirabuz_texts PUBLIC src)
-target_compile_definitions(mirabuz_texts PRIVATE MIRABUZ_AUTHOR="${MIRABUZ_AUTHOR}" MIRABUZ_EMAIL="${MIRABUZ_EMAIL}")
+target_compile_definitions(mirabuz_texts PRIVATE MIRABUZ_AUTHOR="${MIRABUZ_AUTHOR}" MIRABUZ_EMAIL="${MIRABUZ_EMAIL}"
+                                                 MIRABUZ_UTF8_MENU_LABELS=1)
 target_link_libraries(mirabuz_texts PRIVATE mirabuz_web_options)
 
 add_executable(mirabuz src/app.cpp src/chase.cpp src/scene.cpp src/view.cpp src/desktop_web.cpp ${WEB}/gl_mends.cpp
                        ${WEB}/glut_calls.cpp)
 target_include_directories(mirabuz PRIVATE src ${WEB})
-target_compile_definitions(mirabuz PRIVATE MIRABUZ_UTF8_MENU_LABELS=1)
 target_link_libraries(mirabuz PRIVATE mirabuz_web_options mirabuz_texts mirabuz_web_shapes)
 set_target_properties(mirabuz PROPERTIES SUFFIX .js LINK_DEPENDS ${WEB}/glut.js)
 target_link_options(mirabuz PRIVATE
