@@ -2,17 +2,27 @@
 # Measures what a frame costs on Mesa's software GL, on virtual displays of
 # its own: mirabuz against the same calls built plainly and glxgears, frame
 # by frame in turns; start-up, memory and the first message; and our own
-# code's share, with a recorder in place of GL.
+# code's share, with a recorder in place of GL; and the web edition's cost
+# per frame in Chromium beside the desktop program's (bench/web_bench.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev mesa-utils
+# (the web edition's packages are among the tests')
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench >/dev/null
-"$build/bench/frame_bench"
+"$build/bench/frame_bench" | tee "$build/frame_bench.txt"
 echo
 echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL:"
 "$build/bench/code_bench" --benchmark_min_time=1 2>/dev/null | grep -E '^(drawScene|recorder)'
+
+# The web edition beside the desktop program: its CPU per frame at 640 x 480
+# from the first table above.
+echo
+desktop_ms=$(awk -F'|' '$2 ~ /^ mirabuz +$/ { gsub(/ /, "", $5); print $5; exit }' "$build/frame_bench.txt")
+emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
+python3 "$root/bench/web_bench.py" "$root/build/web/mirabuz.html" "$desktop_ms"

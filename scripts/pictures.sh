@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures from the real program on a virtual display:
-# the end-to-end tests save what they see, and this copies it to docs/.
+# the end-to-end tests save what they see, and this copies it to docs/; and
+# the web edition's from the page in headless Chromium.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
@@ -16,4 +17,9 @@ convert "$artefacts/MenuShowsItsLabelAsSoonAsItOpens-menu.png" -crop 360x70+180+
 # The window in its frame at +150+120 under openbox, with the message over it.
 convert "$artefacts/PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindow-openbox-message.png" -crop 662x522+140+110 \
     +repage "$root/docs/message.png"
+# The web edition, with its menu open and with its message.
+ensure_packages "${WEB_PACKAGES[@]}"
+emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
+python3 "$root/tools/web_pictures.py" "$root/build/web/mirabuz.html" "$root/docs"
 echo "Pictures saved in $root/docs"
