@@ -243,31 +243,26 @@ var LibraryWebGlut = {
     },
   },
 
-  glutInit__sig: 'vii',
   glutInit: function(argcp, argv) {
     // GLUT's options (-geometry, -display) mean nothing in a page.
     window.addEventListener('keydown', WebGlut.onKeyDown);
     window.addEventListener('mouseup', WebGlut.onMouseUp, true);
   },
 
-  glutInitDisplayMode__sig: 'vi',
   glutInitDisplayMode: function(mode) {
     WebGlut.displayMode = mode;
   },
 
-  glutInitWindowSize__sig: 'vii',
   glutInitWindowSize: function(width, height) {
     WebGlut.initWidth = width;
     WebGlut.initHeight = height;
   },
 
   // The canvas stays where the page puts it.
-  glutInitWindowPosition__sig: 'vii',
   glutInitWindowPosition: function(x, y) {},
 
   // The page's canvas becomes the window, titled as GLUT titles windows:
   // from Latin-1.
-  glutCreateWindow__sig: 'ii',
   glutCreateWindow: function(title) {
     var canvas = WebGlut.canvas = Module['canvas'];
     var bytes = [];
@@ -287,38 +282,29 @@ var LibraryWebGlut = {
     return Module.ctx ? 1 : 0;
   },
 
-  glutDisplayFunc__sig: 'vi',
   glutDisplayFunc: function(func) { WebGlut.display = func; },
-  glutReshapeFunc__sig: 'vi',
   glutReshapeFunc: function(func) { WebGlut.reshape = func; },
-  glutKeyboardFunc__sig: 'vi',
   glutKeyboardFunc: function(func) { WebGlut.keyboard = func; },
-  glutMouseFunc__sig: 'vi',
   glutMouseFunc: function(func) { WebGlut.mouse = func; },
 
-  glutPostRedisplay__sig: 'v',
   glutPostRedisplay: function() {
     WebGlut.redisplayPosted = true;
     WebGlut.requestFrame();
   },
 
   // The browser shows the drawing buffer when the frame's handler returns.
-  glutSwapBuffers__sig: 'v',
   glutSwapBuffers: function() {},
 
-  glutCreateMenu__sig: 'ii',
   glutCreateMenu: function(callback) {
     WebGlut.menus.push({callback: callback, entries: []});
     return WebGlut.currentMenu = WebGlut.menus.length - 1;
   },
 
   // Labels in UTF-8, as our freeglut takes them on the desktop.
-  glutAddMenuEntry__sig: 'vii',
   glutAddMenuEntry: function(label, value) {
     WebGlut.menus[WebGlut.currentMenu].entries.push({label: UTF8ToString(label), value: value});
   },
 
-  glutAttachMenu__sig: 'vi',
   glutAttachMenu: function(button) {
     WebGlut.attachedMenus[button] = WebGlut.currentMenu;
   },
@@ -326,7 +312,6 @@ var LibraryWebGlut = {
   // Returns to the browser, which calls the handlers from then on; the
   // runtime stays alive for them.
   glutMainLoop__deps: ['$runtimeKeepalivePush'],
-  glutMainLoop__sig: 'v',
   glutMainLoop: function() {
     runtimeKeepalivePush();
     // The window's first showing: a reshape, then a display.
@@ -338,7 +323,6 @@ var LibraryWebGlut = {
 
   // While held (the modal message is up) no frame is drawn and no input
   // reaches the program; a frame posted meanwhile is drawn on release.
-  webGlutHold__sig: 'vi',
   webGlutHold: function(held) {
     WebGlut.held = !!held;
     WebGlut.pressed = 0;

@@ -4,7 +4,11 @@
 
 #include "fg_internal.h"
 
+/* freeglut's header as it is, with one declaration without a prototype. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-prototypes"
 #include "fg_gl2.h"
+#pragma GCC diagnostic pop
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -8,6 +8,14 @@
 
 #include <GL/gl.h>
 
+/* The standard headers that freeglut's own fg_internal.h brings, which its
+ * geometry code relies on (newer compilers reject the implicit declarations
+ * it would otherwise make). */
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 typedef struct {
     GLint attribute_v_coord, attribute_v_normal, attribute_v_texture;
 } SFG_WindowAttributes;
