@@ -1,7 +1,8 @@
 // The desktop layer: what the program needs from the platform beyond GLUT,
 // one implementation per platform (desktop_x11.cpp with message_gtk.cpp,
-// desktop_win.cpp, desktop_web.cpp). Texts arrive as Windows-1250 bytes, like every text of
-// the program, and are converted here to whatever the platform shows.
+// desktop_win.cpp, desktop_web.cpp). Texts arrive as Windows-1250 bytes,
+// like every text of the program, and are converted here to whatever the
+// platform shows.
 #pragma once
 
 namespace desktop {
