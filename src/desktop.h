@@ -31,9 +31,11 @@ void identifyWindow();
 // scaling to the desktop.
 void scaleWindowToDisplay();
 
-// Asks the window system to keep what pop-ups cover of the current window.
-// The modal message blocks GLUT's loop, so the window cannot repaint the
-// place where the menu was until the message is dismissed.
+// Asks the window system to keep what pop-ups cover of the current window,
+// while they cover it and only then, as keeping it costs the window system
+// work on every frame: the menu, and the modal message, which blocks GLUT's
+// loop, so that the window could not repaint the place where the menu was
+// until the message is dismissed.
 void keepCoveredContents();
 
 // Asks for buffer swaps synced to the display's refresh, where the driver

@@ -7,6 +7,7 @@
 #include "icon.h"
 #include "texts.h"
 
+#include <GL/glut.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -62,6 +63,14 @@ void setIcon(Display* display, Window window)
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data), static_cast<int>(n));
 }
+
+// The window whose covered contents are kept while a pop-up is up.
+Display* coveredDisplay = nullptr;
+Window coveredWindow = 0;
+
+// GLUT's menu status: "in use" comes before the menu is shown, "not in use"
+// after it is gone, before the chosen entry's handler runs.
+void onMenuStatus(int status, int /*x*/, int /*y*/) { desktop::keepContentsWhileCovered(status == GLUT_MENU_IN_USE); }
 
 // Whether GLUT has a display to open: DISPLAY, or its -display option.
 bool displayNamed(int argc, char** argv)
@@ -187,15 +196,28 @@ void desktop::scaleWindowToDisplay()
     // desktop that scales shows it as its scale says.
 }
 
+// The X server keeps covered contents as backing store: it then draws the
+// window into a picture of its own and copies that to the screen, some 40 %
+// more of its work per frame, so it is asked for only while a pop-up is up.
 void desktop::keepCoveredContents()
 {
-    Display* display = nullptr;
     GLXDrawable window = 0;
-    if (!currentWindow(display, window))
+    if (!currentWindow(coveredDisplay, window))
+        return;
+    coveredWindow = window;
+    glutMenuStatusFunc(onMenuStatus);
+}
+
+void desktop::keepContentsWhileCovered(bool covered)
+{
+    if (!coveredDisplay)
         return;
     XSetWindowAttributes attributes;
-    attributes.backing_store = WhenMapped;
-    XChangeWindowAttributes(display, window, CWBackingStore, &attributes);
+    attributes.backing_store = covered ? WhenMapped : NotUseful;
+    XChangeWindowAttributes(coveredDisplay, coveredWindow, CWBackingStore, &attributes);
+    // The message is GTK's, on a connection of its own: the server must
+    // have this before it shows the message.
+    XSync(coveredDisplay, False);
 }
 
 void desktop::syncSwapsToRefresh()

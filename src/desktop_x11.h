@@ -12,6 +12,10 @@ bool currentWindow(Display*& display, GLXDrawable& window);
 // connection to the display breaks; Xlib's handler for that.
 int onDisplayLost(Display* display);
 
+// Has the X server keep, or stop keeping, what covers the window that
+// keepCoveredContents was asked for; nothing if it was not.
+void keepContentsWhileCovered(bool covered);
+
 // Every fatal word of the program: "mirabuz: " and the text on standard
 // error, then status 1 at once. Not exit(): its handlers (freeglut's
 // clean-up, the GL driver's) use the display, which may be gone and can then

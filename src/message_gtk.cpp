@@ -238,6 +238,10 @@ void desktop::showMessage(const char* caption, const char* text)
         static_cast<void>(std::fprintf(stderr, "%s: %s\n", utf8Caption, utf8Text));
         return;
     }
+    // Turned on only now (the menu's status turned it off as the menu went):
+    // the place where the menu was shows the window again.
+    keepContentsWhileCovered(true);
     runDialog(display, owner, utf8Caption, utf8Text);
+    keepContentsWhileCovered(false);
     discardInputGivenMeanwhile(display);
 }

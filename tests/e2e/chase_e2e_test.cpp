@@ -19,8 +19,10 @@ protected:
 
 TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
 {
+    EXPECT_FALSE(keepsCoveredContents(running.x(), running.window)) << "nothing covers the window yet";
     const Window on = chooseMenuEntry("menu");
     ASSERT_NE(on, 0u);
+    EXPECT_TRUE(keepsCoveredContents(running.x(), running.window)) << "while the message is up";
     sleepFor(0.3);
     const Picture onMessage = grab(running.x(), on);
     savePng(screen(running.x()), RunningProgram::artefact("message-on"));
@@ -37,6 +39,8 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
     sleepFor(0.3);
     EXPECT_EQ(countDifferences(before, running.picture()), 0);
     dismiss(on, XK_Return);
+    EXPECT_TRUE(waitUntil([&] { return !keepsCoveredContents(running.x(), running.window); }, 5))
+        << "once the message is gone";
 
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
     running.pointAt(0, 0);
@@ -67,6 +71,7 @@ TEST_F(ChaseSwitch, MenuShowsItsLabelAsSoonAsItOpens)
     // show it.
     const Window menu = openMenuAt(running, 200, 150, 5);
     ASSERT_NE(menu, 0u);
+    EXPECT_TRUE(keepsCoveredContents(running.x(), running.window)) << "while the menu is open";
     const Geometry entry = geometryOf(running.x(), menu);
     const auto shown = [&] {
         const Picture picture = grab(running.x(), menu);
@@ -97,6 +102,7 @@ TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
     EXPECT_TRUE(waitUntil([&] { return openMenu(running.x()) == 0; }, 5));
     sleepFor(0.5);
     EXPECT_EQ(findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; }), 0u);
+    EXPECT_FALSE(keepsCoveredContents(running.x(), running.window)) << "once the menu is gone";
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 

@@ -197,6 +197,14 @@ inline Window messageWindow(Display* display)
     return findWindow(display, [](const std::string& name) { return name == "Mirabuz"; });
 }
 
+// Whether the window asks the X server to keep what covers it (backing
+// store), which costs the server work on every frame.
+inline bool keepsCoveredContents(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.backing_store != NotUseful;
+}
+
 // The window that `window` belongs to (WM_TRANSIENT_FOR), 0 if none.
 inline Window transientFor(Display* display, Window window)
 {

@@ -142,6 +142,7 @@ int glutCreateMenu(void (*callback)(int))
 }
 void glutAddMenuEntry(const char* label, int value) { record("glutAddMenuEntry", {double(value)}, label); }
 void glutAttachMenu(int button) { record("glutAttachMenu", {double(button)}); }
+void glutMenuStatusFunc(void (* /*callback*/)(int, int, int)) { record("glutMenuStatusFunc", {}); }
 void glutMainLoop() { record("glutMainLoop", {}); }
 void glutPostRedisplay() { record("glutPostRedisplay", {}); }
 void glutSwapBuffers() { record("glutSwapBuffers", {}); }

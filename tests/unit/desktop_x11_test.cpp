@@ -41,6 +41,18 @@ TEST(DesktopX11Test, SwapSyncWithoutACurrentWindowDoesNothing)
     EXPECT_TRUE(recordedCalls().empty()) << describeAll(recordedCalls());
 }
 
+TEST(DesktopX11Test, KeepingCoveredContentsWatchesTheMenu)
+{
+    // The menu's status turns them on and off; without a window, nothing.
+    clearCalls();
+    setCurrentGlx(0, "");
+    desktop::keepCoveredContents();
+    EXPECT_TRUE(recordedCalls().empty()) << describeAll(recordedCalls());
+    setCurrentGlx(42, "");
+    desktop::keepCoveredContents();
+    EXPECT_EQ(describeAll(recordedCalls()), "glutMenuStatusFunc()\n");
+}
+
 TEST(DesktopX11Test, AContextWithoutARendererEndsTheProgramWithAPlainWord)
 {
     setCurrentGlx(42, "", "llvmpipe (LLVM 15.0.6, 256 bits)");
