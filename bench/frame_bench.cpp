@@ -1,19 +1,23 @@
-// What a frame costs on Mesa's software GL, measured fairly on a busy
-// machine: the programs run side by side on one virtual display and take
-// turns frame by frame (bench/frame_token.cpp), so that whatever else the
-// machine does hits them alike; each frame counts from the token to the X
-// server having it, with the CPU time of all the process's threads and the
-// page faults it took. Compared, in one run, at 640 x 480 and 1280 x 960:
+// What a frame costs on Mesa's software GL, measured as a user runs the
+// program: each program draws on a virtual display of its own, alone, the
+// others waiting (blocked in their swap, bench/frame_marks.cpp) until their
+// turn. Every round measures each program in turn, in an order that rotates
+// from round to round, so that a busy machine's moments fall on all of them:
 //
-//   - mirabuz, as shipped;
-//   - mirabuz without the heap setting (src/heap_glibc.cpp left out);
-//   - a minimal build of the same GL calls (bench/plain_desktop.cpp), the
-//     baseline every ratio is taken against;
-//   - glxgears (mesa-utils), for scale.
+//   - alone: as fast as it can, as a program without swap sync draws:
+//     frames per second, CPU time per frame (every thread of the process)
+//     and the X server's CPU time per frame;
+//   - paced to 60 Hz, as on a desktop whose swaps wait for the display's
+//     refresh: CPU time per frame and the share of a core, the program's
+//     and the X server's.
 //
-// Then start-up (CPU time to the first frame, with and without the message
-// module), memory after 5 seconds, and the time from the menu's release to
-// the first message on the screen.
+// Compared, at 640 x 480, with a minimal build of the same GL, GLU and GLUT
+// calls (bench/plain_desktop.cpp), the baseline every ratio is taken
+// against in the same round: mirabuz as shipped, mirabuz without the heap
+// setting (src/heap_glibc.cpp) and glxgears (mesa-utils), for scale. Then
+// where a frame goes, alone: the floor (a bare GLX client that clears and
+// swaps, bench/glx_floor.cpp) and mirabuz drawing its scene part by part
+// (bench/scene_parts.cpp). Then start-up, memory and the first message.
 #include "picture.h"
 #include "xsession.h"
 
@@ -24,10 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,22 +44,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int warmUpFrames = 60;
-constexpr int rounds = 8;
-constexpr int framesPerRound = 120;
+constexpr int width = 640;
+constexpr int height = 480;
+constexpr int rounds = 7;
+// The teapot's tour repeats every 286 frames: a stretch of whole tours
+// shows every build of mirabuz the same pictures, round after round.
+constexpr long tourFrames = 286;
+constexpr long warmUpFrames = 100;
+constexpr long aloneFrames = 3 * tourFrames;
+constexpr long pacedFrames = tourFrames;
+constexpr double refreshHz = 60;
+// Before the rounds every program draws this many tours: in a program's
+// first frames glibc's heap behaves differently (see printFirstFrames), so
+// the rounds measure what follows, and the first frames are measured apart,
+// from fresh starts.
+constexpr int settlingTours = 12;
 
-struct Build {
+struct Program {
     const char* name;
     std::vector<std::string> command; // the size and position follow
+    const char* setting;              // one more environment variable, or nullptr
 };
 
-const Build builds[] = {
-    {"mirabuz", {MIRABUZ_BINARY}},
-    {"mirabuz without the heap setting", {MIRABUZ_UNTUNED_BINARY}},
-    {"minimal build of the same calls", {MIRABUZ_PLAIN_BINARY}},
-    {"glxgears", {"glxgears"}},
+// The headline's programs, then the floor and the parts of the scene.
+const Program programs[] = {
+    {"mirabuz", {MIRABUZ_BINARY}, nullptr},
+    {"mirabuz without the heap setting", {MIRABUZ_UNTUNED_BINARY}, nullptr},
+    {"minimal build of the same calls", {MIRABUZ_PLAIN_BINARY}, nullptr},
+    {"glxgears", {"glxgears"}, nullptr},
+    {"floor: GLX clear, swap and XSync", {GLX_FLOOR_BINARY}, nullptr},
+    {"mirabuz, empty frame", {MIRABUZ_PARTS_BINARY}, "MIRABUZ_SCENE_PARTS=0"},
+    {"+ square and path", {MIRABUZ_PARTS_BINARY}, "MIRABUZ_SCENE_PARTS=1"},
+    {"+ sphere", {MIRABUZ_PARTS_BINARY}, "MIRABUZ_SCENE_PARTS=2"},
+    {"+ cube", {MIRABUZ_PARTS_BINARY}, "MIRABUZ_SCENE_PARTS=3"},
+    {"+ teapot: the whole scene", {MIRABUZ_PARTS_BINARY}, "MIRABUZ_SCENE_PARTS=4"},
 };
+constexpr std::size_t headline = 4; // the first four
 constexpr std::size_t baseline = 2;
+constexpr std::size_t heapBuilds = 3; // the first three: mirabuz's builds
+constexpr std::size_t floorProgram = 4;
 
 double median(std::vector<double> values)
 {
@@ -60,150 +90,346 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The programs' shared environment, with the token's shim preloaded.
+// "2.43 [2.21-2.85]": the median over the rounds and their range.
+std::string spread(const std::vector<double>& values, int decimals)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, median(values), decimals,
+                  *std::min_element(values.begin(), values.end()), decimals,
+                  *std::max_element(values.begin(), values.end()));
+    return text;
+}
+
+std::vector<double> ratios(const std::vector<double>& of, const std::vector<double>& to)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < of.size(); ++i)
+        r.push_back(of[i] / to[i]);
+    return r;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+using Row = std::vector<std::string>;
+
+// A Markdown table: the first column to the left, the figures to the right.
+void printTable(const Row& header, const std::vector<Row>& rows)
+{
+    std::vector<std::size_t> widths(header.size());
+    const auto widen = [&](const Row& row) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    };
+    widen(header);
+    for (const Row& row : rows)
+        widen(row);
+    const auto print = [&](const Row& row) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            std::printf(c == 0 ? "| %-*s " : "| %*s ", int(widths[c]), row[c].c_str());
+        std::printf("|\n");
+    };
+    print(header);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        std::printf("|%s", std::string(widths[c] + 2, '-').c_str());
+    std::printf("|\n");
+    for (const Row& row : rows)
+        print(row);
+}
+
+// The programs' environment: the marks' shim preloaded, nothing of ours else.
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
 {
     std::vector<std::string> variables;
     for (const char* kept : {"PATH", "HOME"})
         if (const char* value = std::getenv(kept))
             variables.push_back(std::string(kept) + "=" + value);
-    variables.push_back(std::string("LD_PRELOAD=") + FRAME_TOKEN);
+    variables.push_back(std::string("LD_PRELOAD=") + FRAME_MARKS);
     variables.insert(variables.end(), extra.begin(), extra.end());
     return variables;
 }
 
-std::vector<std::string> geometry(const Build& build, int width, int height, int x)
+std::vector<std::string> commandLine(const Program& program)
 {
-    std::vector<std::string> argv = build.command;
-    argv.insert(argv.end(),
-                {"-geometry", std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+0"});
+    std::vector<std::string> argv = program.command;
+    argv.insert(argv.end(), {"-geometry", std::to_string(width) + "x" + std::to_string(height) + "+0+0"});
     return argv;
 }
 
-// One program taking turns: its process, and the two ends of its token.
-class Contender {
+double cpuMillisecondsOf(pid_t pid)
+{
+    clockid_t clock = 0;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return 0;
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
+// What a stretch of frames took.
+struct Stretch {
+    double frames, wallMilliseconds, cpuMilliseconds, serverCpuMilliseconds, faults;
+};
+
+// A program on a display of its own, drawing in stretches of frames when
+// told to and waiting in between.
+class Runner {
 public:
-    Contender(const Build& build, const VirtualDisplay& display, const std::string& directory, int index, int width,
-              int height)
-        : path_(directory + "/token" + std::to_string(index))
+    Runner(const Program& program, const std::string& directory, int index)
+        : name_(program.name), path_(directory + "/marks" + std::to_string(index)),
+          display_(width + 16, height + 16, {}, false)
     {
+        mkfifo((path_ + ".mark").c_str(), 0600);
         mkfifo((path_ + ".go").c_str(), 0600);
-        mkfifo((path_ + ".done").c_str(), 0600);
-        const std::vector<std::string> environment = environmentWith({"MIRABUZ_TOKEN=" + path_});
-        process_ = std::make_unique<Process>(geometry(build, width, height, index * (width + 20)), display.name(),
-                                             "/dev/null", &environment);
-        // The shim opens its ends at the first swap, "go" first: wait for
+        std::vector<std::string> extra{"MIRABUZ_MARKS=" + path_};
+        if (program.setting)
+            extra.emplace_back(program.setting);
+        const std::vector<std::string> environment = environmentWith(extra);
+        const int mark = open((path_ + ".mark").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        process_ = std::make_unique<Process>(commandLine(program), display_.name(), "/dev/null", &environment);
+        // The shim opens its ends at the first swap, "mark" first: wait for
         // that a while (a program that fails to start must not hang this).
         int go = -1;
-        waitUntil([&] { return (go = open((path_ + ".go").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 30);
-        if (go < 0) {
-            std::fprintf(stderr, "%s did not draw its first frame\n", build.name);
-            std::exit(1);
-        }
+        waitUntil([&] { return (go = open((path_ + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 30);
+        if (mark < 0 || go < 0)
+            fail("did not draw its first frame");
+        fcntl(mark, F_SETFL, 0);
         fcntl(go, F_SETFL, 0);
+        mark_ = fdopen(mark, "r");
         go_ = fdopen(go, "w");
-        done_ = std::fopen((path_ + ".done").c_str(), "r");
+        readMark(); // the first frame's
     }
-    ~Contender()
+    ~Runner()
     {
         if (go_)
             std::fclose(go_); // the shim ends the program
-        if (done_)
-            std::fclose(done_);
+        if (mark_)
+            std::fclose(mark_);
         process_->waitForExit(5);
+        std::remove((path_ + ".mark").c_str());
         std::remove((path_ + ".go").c_str());
-        std::remove((path_ + ".done").c_str());
     }
-    Contender(const Contender&) = delete;
-    Contender& operator=(const Contender&) = delete;
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
 
-    // Lets the program draw one frame; false if it could not.
-    bool frame(double& wallMilliseconds, double& cpuMilliseconds, long& faults)
+    // Warms up, then draws `frames` frames at `hz` (0: as fast as it can).
+    Stretch draw(long frames, double hz, long warmUp = warmUpFrames)
     {
-        const Clock::time_point start = Clock::now();
-        if (std::fputc('.', go_) == EOF || std::fflush(go_) != 0)
-            return false;
-        const bool read = std::fscanf(done_, "%lf %ld", &cpuMilliseconds, &faults) == 2;
-        wallMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return read;
+        if (warmUp > 0) {
+            go(warmUp, hz);
+            readMark();
+        }
+        const Mark start = last_;
+        go(frames, hz);
+        const Mark end = readMark();
+        return {double(frames), end.wall - start.wall, end.cpu - start.cpu, end.serverCpu - start.serverCpu,
+                end.faults - start.faults};
     }
 
 private:
+    struct Mark {
+        double wall, cpu, serverCpu, faults;
+    };
+
+    // Thrown, so that every program and display goes on the way out.
+    [[noreturn]] void fail(const char* what) const { throw std::runtime_error(std::string(name_) + " " + what); }
+
+    void go(long frames, double hz)
+    {
+        if (std::fprintf(go_, "%ld %g\n", frames, hz) < 0 || std::fflush(go_) != 0)
+            fail("stopped drawing");
+    }
+
+    // The program waits at a mark, its last frame drawn: the X server, which
+    // serves no one else, is idle too.
+    Mark readMark()
+    {
+        Mark m{};
+        if (std::fscanf(mark_, "%lf %lf %lf", &m.wall, &m.cpu, &m.faults) != 3)
+            fail("stopped drawing");
+        m.serverCpu = cpuMillisecondsOf(display_.serverPid());
+        last_ = m;
+        return m;
+    }
+
+    const char* name_;
     std::string path_;
+    VirtualDisplay display_;
     std::unique_ptr<Process> process_;
+    FILE* mark_ = nullptr;
     FILE* go_ = nullptr;
-    FILE* done_ = nullptr;
+    Mark last_{};
 };
 
-struct Measured {
-    // Per round: the median frame's wall time and CPU time, page faults.
-    std::vector<double> wall, cpu, faults;
-};
+// Per program, one stretch per round.
+using Measured = std::vector<std::vector<Stretch>>;
 
-std::vector<Measured> interleave(int width, int height)
+std::vector<double> each(const std::vector<Stretch>& stretches, double (*figure)(const Stretch&))
 {
-    VirtualDisplay display(4 * (width + 20), height + 40);
+    std::vector<double> values;
+    for (const Stretch& s : stretches)
+        values.push_back(figure(s));
+    return values;
+}
+
+double framesPerSecond(const Stretch& s) { return s.frames / s.wallMilliseconds * 1e3; }
+double cpuPerFrame(const Stretch& s) { return s.cpuMilliseconds / s.frames; }
+double serverCpuPerFrame(const Stretch& s) { return s.serverCpuMilliseconds / s.frames; }
+double faultsPerFrame(const Stretch& s) { return s.faults / s.frames; }
+double shareOfACore(const Stretch& s) { return 100 * s.cpuMilliseconds / s.wallMilliseconds; }
+double serverShareOfACore(const Stretch& s) { return 100 * s.serverCpuMilliseconds / s.wallMilliseconds; }
+
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+std::string processorName()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("model name", 0) == 0)
+            return line.substr(line.find(':') + 2);
+    return "unknown processor";
+}
+
+struct Results {
+    Measured alone, paced;              // after settling: every program, the headline's
+    Measured firstAlone, firstPaced;    // the first frames: mirabuz's builds
+    std::vector<double> settlingFaults; // per frame in each settling tour, without the heap setting
+    std::vector<double> loads;
+};
+
+void measure(Results& r)
+{
     char pattern[] = "/tmp/mirabuz-bench-XXXXXX";
     const std::string directory = mkdtemp(pattern);
-    std::vector<std::unique_ptr<Contender>> contenders;
-    for (std::size_t i = 0; i < std::size(builds); ++i)
-        contenders.push_back(std::make_unique<Contender>(builds[i], display, directory, int(i), width, height));
-
-    std::vector<Measured> measured(contenders.size());
-    for (int round = -1; round < rounds; ++round) {
-        std::vector<std::vector<double>> wall(contenders.size()), cpu(contenders.size()), faults(contenders.size());
-        for (int f = 0; f < (round < 0 ? warmUpFrames : framesPerRound); ++f)
-            for (std::size_t i = 0; i < contenders.size(); ++i) {
-                double w = 0, c = 0;
-                long p = 0;
-                if (!contenders[i]->frame(w, c, p)) {
-                    std::fprintf(stderr, "%s stopped drawing\n", builds[i].name);
-                    std::exit(1);
-                }
-                wall[i].push_back(w);
-                cpu[i].push_back(c);
-                faults[i].push_back(double(p));
-            }
-        if (round < 0)
-            continue; // the first frames fill the driver's caches
-        for (std::size_t i = 0; i < contenders.size(); ++i) {
-            measured[i].wall.push_back(median(wall[i]));
-            measured[i].cpu.push_back(median(cpu[i]));
-            measured[i].faults.push_back(median(faults[i]));
+    std::vector<std::unique_ptr<Runner>> runners;
+    for (std::size_t i = 0; i < std::size(programs); ++i)
+        runners.push_back(std::make_unique<Runner>(programs[i], directory, int(i)));
+    for (std::size_t i = 0; i < runners.size(); ++i)
+        for (int tour = 0; tour < settlingTours; ++tour) {
+            const Stretch settling = runners[i]->draw(tourFrames, 0, 0);
+            if (i == 1)
+                r.settlingFaults.push_back(faultsPerFrame(settling));
         }
+    r.alone.assign(runners.size(), {});
+    r.paced.assign(headline, {});
+    r.firstAlone.assign(heapBuilds, {});
+    r.firstPaced.assign(heapBuilds, {});
+    const auto inTurn = [](std::size_t count, int round, const std::function<void(std::size_t)>& measure) {
+        for (std::size_t n = 0; n < count; ++n)
+            measure((n + std::size_t(round)) % count);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        r.loads.push_back(loadAverage());
+        inTurn(heapBuilds, round, [&](std::size_t i) {
+            Runner fresh(programs[i], directory, int(std::size(programs) + i));
+            r.firstAlone[i].push_back(fresh.draw(aloneFrames, 0));
+            r.firstPaced[i].push_back(fresh.draw(pacedFrames, refreshHz));
+        });
+        inTurn(runners.size(), round, [&](std::size_t i) { r.alone[i].push_back(runners[i]->draw(aloneFrames, 0)); });
+        inTurn(headline, round, [&](std::size_t i) { r.paced[i].push_back(runners[i]->draw(pacedFrames, refreshHz)); });
+        std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
-    contenders.clear();
+    r.loads.push_back(loadAverage());
+    runners.clear();
     rmdir(directory.c_str());
-    return measured;
 }
 
-// "1.64 [1.51-1.79]": the median of the rounds' ratios and their range.
-std::string ratios(const std::vector<double>& of, const std::vector<double>& to, bool inverse)
+// The first `count` programs as fast as they can.
+void printAlone(const Measured& m, std::size_t count)
 {
-    std::vector<double> r;
-    for (std::size_t i = 0; i < of.size(); ++i)
-        r.push_back(inverse ? to[i] / of[i] : of[i] / to[i]);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", median(r), *std::min_element(r.begin(), r.end()),
-                  *std::max_element(r.begin(), r.end()));
-    return text;
+    std::vector<Row> rows;
+    const std::vector<double> baseFrames = each(m[baseline], framesPerSecond);
+    const std::vector<double> baseCpu = each(m[baseline], cpuPerFrame);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<double> frames = each(m[i], framesPerSecond);
+        const std::vector<double> cpu = each(m[i], cpuPerFrame);
+        rows.push_back({programs[i].name, spread(frames, 0), spread(ratios(frames, baseFrames), 2), spread(cpu, 2),
+                        spread(ratios(cpu, baseCpu), 2), spread(each(m[i], serverCpuPerFrame), 2),
+                        fixed(median(each(m[i], faultsPerFrame)), 0)});
+    }
+    printTable({"", "frames/s", "x minimal", "CPU ms/frame", "x minimal", "X server ms/frame", "faults/frame"}, rows);
 }
 
-void printFrameTable(int width, int height, const std::vector<Measured>& m)
+// The first `count` programs paced.
+void printPaced(const Measured& m, std::size_t count)
 {
-    std::printf("\n%d x %d, %d rounds of %d frames each, interleaved\n\n", width, height, rounds, framesPerRound);
-    std::printf("| %-34s | %8s | %19s | %10s | %19s | %8s |\n", "", "frames/s", "frames, x baseline", "CPU ms/fr",
-                "CPU/frame, x basel.", "faults/f");
-    std::printf("|------------------------------------|----------|---------------------|------------|------------"
-                "---------|----------|\n");
-    for (std::size_t i = 0; i < m.size(); ++i)
-        std::printf("| %-34s | %8.0f | %19s | %10.2f | %19s | %8.0f |\n", builds[i].name, 1000.0 / median(m[i].wall),
-                    ratios(m[i].wall, m[baseline].wall, true).c_str(), median(m[i].cpu),
-                    ratios(m[i].cpu, m[baseline].cpu, false).c_str(), median(m[i].faults));
+    std::vector<Row> rows;
+    const std::vector<double> baseCpu = each(m[baseline], cpuPerFrame);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<double> cpu = each(m[i], cpuPerFrame);
+        rows.push_back({programs[i].name, spread(cpu, 2), spread(ratios(cpu, baseCpu), 2),
+                        spread(each(m[i], shareOfACore), 1), spread(each(m[i], serverCpuPerFrame), 2),
+                        spread(each(m[i], serverShareOfACore), 1), fixed(median(each(m[i], faultsPerFrame)), 0)});
+    }
+    printTable(
+        {"", "CPU ms/frame", "x minimal", "% of a core", "X server ms/frame", "X server, % of a core", "faults/frame"},
+        rows);
 }
 
-// The CPU time a build takes to its first frame on the screen, median of 5.
-double startUpCpu(const Build& build)
+void printSettled(const Results& r)
+{
+    std::printf("\nAlone, as fast as it can: %ld frames (%ld tours of the teapot) after %ld, in each of %d rounds\n\n",
+                aloneFrames, aloneFrames / tourFrames, warmUpFrames, rounds);
+    printAlone(r.alone, headline);
+    std::printf("\nPaced to %.0f Hz, as with swap sync: %ld frames (a tour) after %ld, in each of %d rounds\n\n",
+                refreshHz, pacedFrames, warmUpFrames, rounds);
+    printPaced(r.paced, headline);
+}
+
+// Mesa's software renderer allocates and frees about a megabyte per frame.
+// glibc gives the top of its heap back to the system whenever 128 KiB of it
+// are free, until the program first frees a block it had to map on its own
+// (here when Mesa first replaces its buffer of immediate-mode vertices): from
+// then on glibc keeps that much more, and the faults stop. The heap setting
+// keeps the heap from the start.
+void printFirstFrames(const Results& r)
+{
+    std::printf("\nThe first frames after a fresh start, mirabuz's builds, %d fresh starts each\n", rounds);
+    std::printf("\nAs fast as they can, frames %ld-%ld\n\n", warmUpFrames + 2, warmUpFrames + aloneFrames + 1);
+    printAlone(r.firstAlone, heapBuilds);
+    std::printf("\nThen paced to %.0f Hz, frames %ld-%ld\n\n", refreshHz, 2 * warmUpFrames + aloneFrames + 2,
+                2 * warmUpFrames + aloneFrames + pacedFrames + 1);
+    printPaced(r.firstPaced, heapBuilds);
+    std::size_t tour = 0;
+    while (tour < r.settlingFaults.size() && r.settlingFaults[tour] >= 1)
+        ++tour;
+    std::printf("\nWithout the heap setting, page faults per frame in each tour of the first %d: ", settlingTours);
+    for (double faults : r.settlingFaults)
+        std::printf("%.0f ", faults);
+    if (tour < r.settlingFaults.size())
+        std::printf("\n(below one from frame %ld on)\n", long(tour) * tourFrames + 2);
+    else
+        std::printf("\n");
+}
+
+void printBreakdown(const Measured& m)
+{
+    std::printf("\nWhere a frame goes, alone (as above): the floor, then mirabuz drawing its scene part by part\n\n");
+    std::vector<Row> rows;
+    const double whole = median(each(m.back(), cpuPerFrame));
+    double before = 0;
+    for (std::size_t i = floorProgram; i < m.size(); ++i) {
+        const std::vector<double> cpu = each(m[i], cpuPerFrame);
+        rows.push_back({programs[i].name, spread(each(m[i], framesPerSecond), 0), spread(cpu, 2),
+                        i == floorProgram ? "" : fixed(median(cpu) - before, 2),
+                        fixed(100 * median(cpu) / whole, 0) + " %", spread(each(m[i], serverCpuPerFrame), 2)});
+        before = median(cpu);
+    }
+    printTable({"", "frames/s", "CPU ms/frame", "step adds, ms", "of the whole", "X server ms/frame"}, rows);
+}
+
+// The CPU time a program takes to its first frame on the screen, median of 5.
+double startUpCpu(const Program& program)
 {
     VirtualDisplay display;
     std::vector<double> times;
@@ -211,7 +437,7 @@ double startUpCpu(const Build& build)
         const std::string file = "/tmp/mirabuz-bench-first-frame";
         std::remove(file.c_str());
         const std::vector<std::string> environment = environmentWith({"MIRABUZ_FIRST_FRAME=" + file});
-        Process program(geometry(build, 640, 480, 0), display.name(), "/dev/null", &environment);
+        Process started(commandLine(program), display.name(), "/dev/null", &environment);
         double cpu = -1;
         waitUntil(
             [&] {
@@ -243,13 +469,13 @@ std::pair<double, double> memoryOf(pid_t pid)
     return {rss, pss};
 }
 
-std::pair<double, double> memoryAfterFiveSeconds(const Build& build)
+std::pair<double, double> memoryAfterFiveSeconds(const Program& program)
 {
     VirtualDisplay display;
     const std::vector<std::string> environment = environmentWith({});
-    Process program(geometry(build, 640, 480, 0), display.name(), "/dev/null", &environment);
+    Process started(commandLine(program), display.name(), "/dev/null", &environment);
     sleepFor(5);
-    return memoryOf(program.pid());
+    return memoryOf(started.pid());
 }
 
 // Milliseconds from the release on the menu's entry to the first message on
@@ -291,7 +517,24 @@ double firstMessageMilliseconds()
     return shown ? std::chrono::duration<double, std::milli>(Clock::now() - release).count() : -1;
 }
 
-} // namespace
+void printStartUp()
+{
+    std::printf("\nStart-up and memory\n\n");
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < headline; ++i) {
+        const auto [rss, pss] = memoryAfterFiveSeconds(programs[i]);
+        rows.push_back(
+            {programs[i].name, fixed(startUpCpu(programs[i]), 1), fixed(rss, 1) + " MiB", fixed(pss, 1) + " MiB"});
+    }
+    printTable({"", "CPU to 1st frame, ms", "RSS at 5 s", "PSS at 5 s"}, rows);
+    std::vector<double> messages;
+    for (int run = 0; run < 3; ++run)
+        messages.push_back(firstMessageMilliseconds());
+    std::printf("\nFirst message on the screen after the release on the menu's entry: %.0f ms median "
+                "(%.0f to %.0f ms over %zu fresh starts)\n",
+                median(messages), *std::min_element(messages.begin(), messages.end()),
+                *std::max_element(messages.begin(), messages.end()), messages.size());
+}
 
 // The GL the programs draw with, as glxinfo names it.
 void printRenderer()
@@ -307,27 +550,27 @@ void printRenderer()
         pclose(pipe);
 }
 
+} // namespace
+
 int main()
 {
+    std::printf("%s, %ld cores\n", processorName().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     printRenderer();
-    std::printf("Each frame counts from the token to the X server having it; the ratios are the medians of the\n"
-                "rounds' ratios to the minimal build, with their range. CPU time is every thread's.\n");
-    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 960}})
-        printFrameTable(width, height, interleave(width, height));
-
-    std::printf("\nStart-up and memory (640 x 480)\n\n");
-    std::printf("| %-34s | %22s | %12s | %12s |\n", "", "CPU to 1st frame, ms", "RSS at 5 s", "PSS at 5 s");
-    std::printf("|------------------------------------|------------------------|--------------|--------------|\n");
-    for (const Build& build : builds) {
-        const auto [rss, pss] = memoryAfterFiveSeconds(build);
-        std::printf("| %-34s | %22.1f | %8.1f MiB | %8.1f MiB |\n", build.name, startUpCpu(build), rss, pss);
+    Results results;
+    try {
+        measure(results);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
     }
-    std::vector<double> messages;
-    for (int run = 0; run < 3; ++run)
-        messages.push_back(firstMessageMilliseconds());
-    std::printf("\nFirst message on the screen after the release on the menu's entry: %.0f ms median "
-                "(%.0f to %.0f ms over %zu fresh starts)\n",
-                median(messages), *std::min_element(messages.begin(), messages.end()),
-                *std::max_element(messages.begin(), messages.end()), messages.size());
+    std::printf("Load average (1 min) at the start of each round and at the end: %s\n",
+                spread(results.loads, 2).c_str());
+    std::printf("\n%d x %d, each program alone on a display of its own (Xvfb); medians over the rounds with their\n"
+                "range; ratios to the minimal build in the same round; CPU time is every thread's.\n",
+                width, height);
+    printSettled(results);
+    printFirstFrames(results);
+    printBreakdown(results.alone);
+    printStartUp();
     return 0;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures what a frame costs on Mesa's software GL, on virtual displays of
-# its own: mirabuz against the same calls built plainly and glxgears, frame
-# by frame in turns; start-up, memory and the first message; and our own
-# code's share, with a recorder in place of GL; and the web edition's cost
-# per frame in Chromium beside the desktop program's (bench/web_bench.py).
+# its own: mirabuz, alone and paced to 60 Hz, against the same calls built
+# plainly and glxgears; the floor and where a frame goes; start-up, memory
+# and the first message; and our own code's share, with a recorder in place
+# of GL; and the web edition's cost per frame in Chromium beside the
+# desktop program's (bench/web_bench.py). Every figure the documentation
+# quotes comes from this output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
@@ -19,10 +21,12 @@ echo
 echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL:"
 "$build/bench/code_bench" --benchmark_min_time=1 2>/dev/null | grep -E '^(drawScene|recorder)'
 
-# The web edition beside the desktop program: its CPU per frame at 640 x 480
-# from the first table above.
+# The web edition beside the desktop program: Chromium draws at the display's
+# refresh, so the desktop's figure is mirabuz's CPU per frame paced to 60 Hz
+# (the median, from the table "Paced to 60 Hz" above).
 echo
-desktop_ms=$(awk -F'|' '$2 ~ /^ mirabuz +$/ { gsub(/ /, "", $5); print $5; exit }' "$build/frame_bench.txt")
+desktop_ms=$(awk -F'|' '/^Paced to/ { paced = 1 } paced && $2 ~ /^ mirabuz +$/ { split($3, figure, " "); print figure[1]; exit }' \
+    "$build/frame_bench.txt")
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
 python3 "$root/bench/web_bench.py" "$root/build/web/mirabuz.html" "$desktop_ms"

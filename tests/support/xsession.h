@@ -28,6 +28,7 @@ public:
 
     const std::string& name() const { return name_; }
     Display* display() const { return display_; }
+    pid_t serverPid() const { return server_; }
     // Ends the server, as a crash would, after closing the test's own
     // connection to it.
     void stopServer();
