@@ -197,8 +197,9 @@ void desktop::scaleWindowToDisplay()
 }
 
 // The X server keeps covered contents as backing store: it then draws the
-// window into a picture of its own and copies that to the screen, some 40 %
-// more of its work per frame, so it is asked for only while a pop-up is up.
+// window into a picture of its own and copies that to the screen, a third or
+// more added to its work on every frame (Xvfb), so it is asked for only while
+// a pop-up is up.
 void desktop::keepCoveredContents()
 {
     GLXDrawable window = 0;

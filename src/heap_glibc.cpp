@@ -5,13 +5,17 @@
 
 namespace {
 
-// Mesa's software renderer allocates and frees about a megabyte per frame
-// at 640 x 480 (four times that at 1280 x 960) in 64 KiB blocks. By default
-// glibc gives the top of the heap back to the system whenever 128 KiB of it
-// are free, and the next frame faults it all in again: a frame then spends
-// a fifth of its time in the kernel. Keeping up to 64 MiB free at the top
-// covers a frame's worth of a window up to 4K; the memory is the program's
-// own peak, reused, not more.
+// Mesa's software renderer allocates and frees blocks of 64 KiB every frame.
+// By default glibc gives the top of the heap back to the system whenever
+// 128 KiB of it are free, so each frame faults some 100 pages in again, until
+// the program first frees a block big enough to have had a mapping of its own
+// (after about 3,100 frames, when Mesa replaces a buffer of half a megabyte):
+// glibc then raises that limit by itself and the faults stop. Until then, in the first
+// minute at 60 Hz, a frame takes about a third less CPU with this setting
+// (scripts/bench.sh, the first frames after a fresh start); after that it
+// changes nothing. Keeping up to 64 MiB free at the top covers a frame's
+// worth of a window up to 4K; the memory is the program's own peak, reused,
+// not more.
 constexpr int keptFreeAtTheTop = 64 << 20;
 
 // Before main, so before GLUT or the GL driver allocates anything.
