@@ -446,6 +446,7 @@ double startUpCpu(const Program& program)
             },
             30);
         times.push_back(cpu);
+        std::remove(file.c_str());
     }
     return median(times);
 }
