@@ -9,12 +9,16 @@
 
 #include <cstdlib>
 
+// What Mesa's GLX keeps from GLUT's start and no longer points to (Mesa 25
+// does, Mesa 22 does not) is the driver's, not freeglut's: left out, so that
+// what is measured is freeglut's own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libGLX_mesa.so\n"; }
+
 namespace {
 
 TEST(FreeglutMenus, AnEntryRefusedForWantOfACurrentMenuLeaksNothing)
 {
-    // GLUT needs a display to start, but no window: no GL driver is loaded
-    // whose own allocations could blur what is measured.
+    // GLUT needs a display to start, but no window.
     const VirtualDisplay display(640, 480, {}, false);
     ASSERT_EQ(setenv("DISPLAY", display.name().c_str(), 1), 0);
     char program[] = "menu_entry_test";
