@@ -7,8 +7,9 @@
 BUILD_PACKAGES=(g++ make cmake pkg-config dpkg-dev patch libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
                 libx11-dev libxi-dev libxrandr-dev libxxf86vm-dev libgtk-3-dev fonts-dejavu-core librsvg2-bin
                 imagemagick)
-# Running without a screen: a virtual X server and a screenshot tool.
-VIRTUAL_DISPLAY_PACKAGES=(xvfb imagemagick)
+# Running without a screen: a virtual X server, a client to check that it
+# answers (xdpyinfo), and a screenshot tool.
+VIRTUAL_DISPLAY_PACKAGES=(xvfb x11-utils imagemagick)
 # The Windows build: CMake, patch for freeglut's fixes, the MinGW-w64
 # cross-compiler, and the icon's renderers.
 WINDOWS_PACKAGES=(cmake make patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick)
@@ -63,18 +64,73 @@ ensure_packages() {
     apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Starts Xvfb on a free display; sets XVFB_PID and XVFB_DISPLAY.
+# Whether another X server has display $1, in any of the ways servers claim
+# one: the lock file of a server started on a fixed number, its socket in
+# /tmp/.X11-unix, or a socket of that name anywhere in this network
+# namespace (/proc/net/unix lists the abstract one, which clients try first,
+# and those of servers in a chroot with a /tmp of its own).
+x_display_taken() {
+    [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] || grep -q "/tmp/.X11-unix/X$1\$" /proc/net/unix
+}
+
+# Whether process $1 listens on display $2's abstract socket, the one
+# clients try first: then they reach that process and no other server.
+x_display_served_by() {
+    local inode file
+    inode=$(awk -v name="@/tmp/.X11-unix/X$2" '$8 == name && $4 == "00010000" {print $7}' /proc/net/unix)
+    [ -n "$inode" ] || return 1
+    for file in "/proc/$1/fd"/*; do
+        [ "$(readlink "$file")" = "socket:[$inode]" ] && return 0
+    done
+    return 1
+}
+
+# Starts Xvfb on a display of its own; sets XVFB_PID and XVFB_DISPLAY.
+# Xvfb -displayfd would pick a number itself, but writes no lock file, so
+# sessions that choose a number by lock files take it too, and it goes by
+# the abstract socket alone, which a server in a chroot may have just given
+# up: clients then reach another session's server. So the number is one far
+# above the usual ones that nobody has claimed, the server is started on it
+# (writing its lock file), and it counts as started once it serves that
+# number and a client has connected to it. A server that finds its number
+# taken after all (its lock file or socket there first) ends, and the next
+# number is tried.
 start_xvfb() {
     command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; return 1; }
-    local fifo number=
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    read -r -t 20 number <"$fifo" || true
-    rm -f "$fifo"
-    [ -n "$number" ] || { echo "Xvfb did not start within 20 seconds" >&2; return 1; }
-    XVFB_DISPLAY=":$number"
+    command -v xdpyinfo >/dev/null || { echo "xdpyinfo is missing (Debian package x11-utils)" >&2; return 1; }
+    local number log
+    log=$(mktemp)
+    for ((number = 500; number <= 5000; number++)); do
+        x_display_taken "$number" && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 100); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if x_display_served_by "$XVFB_PID" "$number"; then
+                if xdpyinfo -display ":$number" >/dev/null 2>&1; then
+                    XVFB_DISPLAY=":$number"
+                    rm -f "$log"
+                    return 0
+                fi
+            fi
+            sleep 0.2
+        done
+        if kill -0 "$XVFB_PID" 2>/dev/null; then
+            kill "$XVFB_PID"
+            echo "Xvfb :$number runs, but no client could connect to it within 20 seconds: $(cat "$log")" >&2
+            rm -f "$log"
+            return 1
+        fi
+        wait "$XVFB_PID" || true
+        grep -qE "already (active|running)" "$log" || {
+            echo "Xvfb :$number ended at start: $(cat "$log")" >&2
+            rm -f "$log"
+            return 1
+        }
+    done
+    rm -f "$log"
+    echo "No free X display number from 500 to 5000" >&2
+    return 1
 }
 
 # Installs what the program needs and builds it in build/release; sets

@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,40 +55,139 @@ bool waitUntil(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, bool connect)
+namespace {
+
+// Display numbers below this are where desktops, VNC servers, xvfb-run (99)
+// and other sessions' servers live.
+constexpr int firstDisplayNumber = 500;
+constexpr int lastDisplayNumber = 5000;
+
+std::string readFile(const char* path)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        fail("pipe failed");
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> argv = {
-        "Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    server_ = fork();
-    if (server_ == 0) {
-        close(pipeFds[0]);
+    std::string text;
+    if (FILE* file = std::fopen(path, "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The process that listens on display `number`'s abstract socket, the one
+// clients try first; -1 if none does. Asked of the socket, not in X's
+// words, which a server that is not ours might never answer.
+pid_t serverOf(int number)
+{
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, name.size()); // abstract: after a zero byte
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ucred peer{-1, 0, 0};
+    socklen_t size = sizeof peer;
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address),
+                socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
+        getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        peer.pid = -1;
+    close(connection);
+    return peer.pid;
+}
+
+std::string errorOutput(int file)
+{
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = pread(file, buffer, sizeof buffer, off_t(text.size()))) > 0;)
+        text.append(buffer, std::size_t(n));
+    return text;
+}
+
+// Starts Xvfb on display `number` and returns its process once it serves
+// that number and a client has opened it; -1 if another server had the
+// number first (Xvfb then ends, finding its lock file or its socket taken).
+pid_t startXvfb(int number, const std::vector<std::string>& arguments)
+{
+    const std::string name = ":" + std::to_string(number);
+    std::vector<std::string> argv = {"Xvfb", name};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // What Xvfb says goes to a file of no name, read if it ends.
+    const int errors = memfd_create("xvfb-errors", MFD_CLOEXEC);
+    const pid_t server = fork();
+    if (server == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        dup2(errors, STDERR_FILENO);
         std::vector<char*> args = argumentVector(argv);
         execvp("Xvfb", args.data());
         _exit(127);
     }
-    close(pipeFds[1]);
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    pollfd ready{pipeFds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&ready, 1, 20000) > 0) {
-        char buffer[16];
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        number.append(buffer, std::size_t(n));
+    bool ended = false;
+    int status = 0;
+    const bool answered = waitUntil(
+        [&] {
+            ended = waitpid(server, &status, WNOHANG) == server;
+            if (ended)
+                return true;
+            if (serverOf(number) != server)
+                return false;
+            Display* client = XOpenDisplay(name.c_str());
+            if (client)
+                XCloseDisplay(client);
+            return client != nullptr;
+        },
+        20);
+    const std::string said = errorOutput(errors);
+    close(errors);
+    if (!answered) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+        fail("Xvfb " + name + " runs, but no client could connect to it within 20 seconds: " + said);
     }
-    close(pipeFds[0]);
-    if (number.empty())
+    if (!ended)
+        return server;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         fail("Xvfb did not start (is it installed?)");
-    name_ = ":" + number.substr(0, number.find('\n'));
+    if (said.find("already active") == std::string::npos && said.find("already running") == std::string::npos)
+        fail("Xvfb " + name + " ended at start: " + said);
+    return -1;
+}
+
+} // namespace
+
+// The lock file is what a server started on a fixed number writes; of the
+// sockets, /proc/net/unix lists the abstract one, which clients try first,
+// and those of servers in a chroot with a /tmp of its own.
+bool displayNumberTaken(int number)
+{
+    const std::string n = std::to_string(number);
+    return access(("/tmp/.X" + n + "-lock").c_str(), F_OK) == 0 ||
+           access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) == 0 ||
+           readFile("/proc/net/unix").find("/tmp/.X11-unix/X" + n + "\n") != std::string::npos;
+}
+
+// Xvfb -displayfd would pick a number for itself, but writes no lock file,
+// so sessions that choose a number by lock files take it too (their server
+// fails, and their clients come to ours), and it takes the first number
+// whose abstract socket is free, where a server in a chroot may just have
+// been: clients of that session then reach ours. So each server here gets a
+// number nobody has claimed in any of these ways, far above the usual ones,
+// is started on it so that it writes its lock file, and counts as started
+// only once a client's connection to that number is answered by that very
+// process.
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, bool connect)
+{
+    std::vector<std::string> arguments = {
+        "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    for (int number = firstDisplayNumber; server_ < 0; ++number) {
+        if (number > lastDisplayNumber)
+            fail("no free X display number from " + std::to_string(firstDisplayNumber) + " to " +
+                 std::to_string(lastDisplayNumber));
+        name_ = ":" + std::to_string(number);
+        if (!displayNumberTaken(number))
+            server_ = startXvfb(number, arguments);
+    }
     if (!connect)
         return;
     display_ = XOpenDisplay(name_.c_str());

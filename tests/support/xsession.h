@@ -15,7 +15,14 @@
 typedef struct _XDisplay Display;
 typedef unsigned long Window;
 
-// Starts its own Xvfb, so tests can run side by side without sharing input.
+// Whether an X server has display `number`, in any of the ways servers claim
+// one: a lock file, a socket in /tmp/.X11-unix, or a socket of that name
+// anywhere in this network namespace (abstract, or a chroot's).
+bool displayNumberTaken(int number);
+
+// Starts its own Xvfb, so tests can run side by side without sharing input,
+// on a display number no other server has claimed, checked to be served by
+// that very Xvfb.
 class VirtualDisplay {
 public:
     // Without `connect`, the test keeps no connection of its own, for a
@@ -27,6 +34,7 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; }
+    pid_t server() const { return server_; }
     Display* display() const { return display_; }
     pid_t serverPid() const { return server_; }
     // Ends the server, as a crash would, after closing the test's own
