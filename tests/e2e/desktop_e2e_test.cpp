@@ -252,6 +252,47 @@ std::string processName(pid_t pid)
     return name;
 }
 
+// A session bus of its own, as a desktop session has. Its socket is in a
+// folder of its own under /tmp: a socket's path may be no longer than 107
+// bytes, which one in the build folder passes in a checkout a few folders
+// deep, and the bus then never starts.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        char pattern[] = "/tmp/mirabuz-bus-XXXXXX";
+        if (!mkdtemp(pattern))
+            throw std::runtime_error("no temporary folder");
+        folder_ = pattern;
+        daemon_ = std::make_unique<Process>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address()}, "",
+            "/dev/null");
+    }
+    ~SessionBus()
+    {
+        daemon_.reset();
+        std::remove(socket().c_str());
+        rmdir(folder_.c_str());
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    std::string address() const { return "unix:path=" + socket(); }
+    pid_t pid() const { return daemon_->pid(); }
+    // Whether it listens: its socket is there.
+    bool ready() const
+    {
+        return waitUntil([&] { return access(socket().c_str(), F_OK) == 0 || !daemon_->running(); }, 10) &&
+               daemon_->running();
+    }
+
+private:
+    std::string socket() const { return folder_ + "/bus"; }
+
+    std::string folder_;
+    std::unique_ptr<Process> daemon_;
+};
+
 // What a message starts in the background: without a session bus, nothing
 // that outlives the program; with one, GTK's accessibility as on any desktop
 // (the screen reader's bus, started by the session bus, not by the program).
@@ -268,14 +309,11 @@ TEST(Message, StartsNoProcessesThatOutliveTheProgram)
     for (const bool sessionBus : {false, true}) {
         SCOPED_TRACE(sessionBus ? "with a session bus" : "without a session bus");
         std::vector<std::string> environment{path, home};
-        std::unique_ptr<Process> bus;
+        std::unique_ptr<SessionBus> bus;
         if (sessionBus) {
-            const std::string address = "unix:path=" + RunningProgram::artefact("bus", "");
-            std::remove(address.substr(10).c_str());
-            bus = std::make_unique<Process>(
-                std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address}, "",
-                "/dev/null");
-            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+            bus = std::make_unique<SessionBus>();
+            ASSERT_TRUE(bus->ready()) << "dbus-daemon started no session bus";
+            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
         }
         Launch launch;
         launch.environment = environment;
@@ -289,7 +327,18 @@ TEST(Message, StartsNoProcessesThatOutliveTheProgram)
         running.pointAt(320, 240);
         tapKey(running.x(), XK_Escape);
         ASSERT_EQ(running.program->waitForExit(10), 0);
-        sleepFor(0.5);
+        // What the session bus starts for GTK comes here once the bus's
+        // helper that started it has gone, which takes its time under load.
+        const auto cameHere = [&](const std::string& name) {
+            for (pid_t child : childrenOf(getpid()))
+                if (std::find(before.begin(), before.end(), child) == before.end() && processName(child) == name)
+                    return true;
+            return false;
+        };
+        if (sessionBus)
+            waitUntil([&] { return cameHere("at-spi-bus-laun"); }, 10);
+        else
+            sleepFor(0.5);
         // What came to this process once its parents had gone, ended with
         // whatever it started in turn (which then comes here too).
         std::vector<std::string> left;
