@@ -18,8 +18,14 @@
 // where a frame goes, alone: the floor (a bare GLX client that clears and
 // swaps, bench/glx_floor.cpp) and mirabuz drawing its scene part by part
 // (bench/scene_parts.cpp). Then start-up, memory and the first message.
-#include "picture.h"
-#include "xsession.h"
+#include "input.h"
+#include "pictures.h"
+#include "process.h"
+#include "running_program.h"
+#include "virtual_display.h"
+#include "waiting.h"
+#include "window_properties.h"
+#include "window_tree.h"
 
 #include <X11/Xlib.h>
 

@@ -66,8 +66,9 @@ bool gtkStarted(Display* display)
     return started == 1;
 }
 
-// A window's 32-bit property of up to `count` items, as longs; how many it has.
-int longsProperty(Display* display, Window window, const char* name, Atom type, long* items, int count)
+// A window's property that holds a list of 32-bit values, up to `count` of
+// them, as longs; how many it has.
+int listProperty(Display* display, Window window, const char* name, Atom type, long* items, int count)
 {
     Atom actualType = 0;
     int format = 0;
@@ -92,9 +93,8 @@ bool windowManagerRuns(Display* display)
 {
     long manager = 0;
     long named = 0;
-    return longsProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &manager, 1) ==
-               1 &&
-           longsProperty(display, Window(manager), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &named, 1) == 1 &&
+    return listProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &manager, 1) == 1 &&
+           listProperty(display, Window(manager), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &named, 1) == 1 &&
            named == manager;
 }
 
@@ -115,7 +115,7 @@ void frameExtentsOf(GtkWindow* dialog, long (&extents)[4])
     XFlush(display);
     // The answer is the property itself, set as soon as the manager has it.
     const gint64 end = g_get_monotonic_time() + 250 * G_TIME_SPAN_MILLISECOND;
-    while (longsProperty(display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) != 4) {
+    while (listProperty(display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4) != 4) {
         if (g_get_monotonic_time() > end) {
             extents[0] = extents[1] = extents[2] = extents[3] = 0;
             return;
@@ -132,7 +132,7 @@ void centreOver(GtkWindow* dialog, Display* display, Window owner)
     long ownerFrame[4] = {0, 0, 0, 0};
     long dialogFrame[4] = {0, 0, 0, 0};
     if (windowManagerRuns(display)) {
-        longsProperty(display, owner, "_NET_FRAME_EXTENTS", XA_CARDINAL, ownerFrame, 4);
+        listProperty(display, owner, "_NET_FRAME_EXTENTS", XA_CARDINAL, ownerFrame, 4);
         frameExtentsOf(dialog, dialogFrame);
     }
     XWindowAttributes attributes{};

@@ -1,6 +1,14 @@
 // The chase switch on the real program: the right-button menu, the modal
 // messages and the chase view, driven with real input (XTest).
+#include "artefacts.h"
+#include "camera.h"
+#include "glut_menu.h"
+#include "input.h"
+#include "pictures.h"
 #include "running_program.h"
+#include "waiting.h"
+#include "window_properties.h"
+#include "window_tree.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -12,24 +20,24 @@ protected:
     void SetUp() override { ASSERT_TRUE(running.waitForWindow()); }
 
     Window chooseMenuEntry(const std::string& artefact) { return chooseChaseEntry(running, 200, 150, artefact); }
-    void dismiss(Window message, unsigned long key) { EXPECT_TRUE(dismissMessage(running.x(), message, key)); }
+    void dismiss(Window message, unsigned long key) { EXPECT_TRUE(dismissMessage(running.connection(), message, key)); }
 
     RunningProgram running;
 };
 
 TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
 {
-    EXPECT_FALSE(keepsCoveredContents(running.x(), running.window)) << "nothing covers the window yet";
+    EXPECT_FALSE(keepsCoveredContents(running.connection(), running.window)) << "nothing covers the window yet";
     const Window on = chooseMenuEntry("menu");
     ASSERT_NE(on, 0u);
-    EXPECT_TRUE(keepsCoveredContents(running.x(), running.window)) << "while the message is up";
+    EXPECT_TRUE(keepsCoveredContents(running.connection(), running.window)) << "while the message is up";
     sleepFor(0.3);
-    const Picture onMessage = grab(running.x(), on);
-    savePng(screen(running.x()), RunningProgram::artefact("message-on"));
-    EXPECT_EQ(openMenu(running.x()), 0u) << "the menu is gone while the message is up";
+    const Picture onMessage = grab(running.connection(), on);
+    savePng(screen(running.connection()), artefact("message-on"));
+    EXPECT_EQ(openMenu(running.connection()), 0u) << "the menu is gone while the message is up";
     // ...and so is its picture on the screen: the window system gives back
     // what it covered. (The window is at the screen's origin.)
-    const Picture window = screen(running.x());
+    const Picture window = screen(running.connection());
     for (int row = 150; row < 180; row += 2)
         for (int column = 200; column < 500; column += 4)
             ASSERT_FALSE(similar(window.at(column, row), {255, 255, 255}, 20))
@@ -39,24 +47,25 @@ TEST_F(ChaseSwitch, MenuTurnsTheChaseViewOnAndOffWithAMessageEachTime)
     sleepFor(0.3);
     EXPECT_EQ(countDifferences(before, running.picture()), 0);
     dismiss(on, XK_Return);
-    EXPECT_TRUE(waitUntil([&] { return !keepsCoveredContents(running.x(), running.window); }, 5))
+    EXPECT_TRUE(waitUntil([&] { return !keepsCoveredContents(running.connection(), running.window); }, 5))
         << "once the message is gone";
 
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
     running.pointAt(0, 0);
-    clickButton(running.x(), 2);
+    clickButton(running.connection(), 2);
     sleepFor(0.3);
     EXPECT_TRUE(teapotStaysInTheMiddle(running)) << "middle clicks are ignored in the chase view";
-    XResizeWindow(running.x(), running.window, 500, 400);
-    XSync(running.x(), False);
+    XResizeWindow(running.connection(), running.window, 500, 400);
+    XSync(running.connection(), False);
     ASSERT_TRUE(waitUntil([&] { return running.picture().width == 500; }, 5));
     EXPECT_TRUE(teapotStaysInTheMiddle(running)) << "a resize keeps the chase view";
 
     const Window off = chooseMenuEntry("");
     ASSERT_NE(off, 0u);
     sleepFor(0.3);
-    savePng(screen(running.x()), RunningProgram::artefact("message-off"));
-    EXPECT_GT(countDifferences(onMessage, grab(running.x(), off)), 0) << "the second message says something else";
+    savePng(screen(running.connection()), artefact("message-off"));
+    EXPECT_GT(countDifferences(onMessage, grab(running.connection(), off)), 0)
+        << "the second message says something else";
     dismiss(off, XK_Escape);
     EXPECT_TRUE(showsScene(running, standardCamera()));
     const Picture after = running.picture();
@@ -71,24 +80,24 @@ TEST_F(ChaseSwitch, MenuShowsItsLabelAsSoonAsItOpens)
     // show it.
     const Window menu = openMenuAt(running, 200, 150, 5);
     ASSERT_NE(menu, 0u);
-    EXPECT_TRUE(keepsCoveredContents(running.x(), running.window)) << "while the menu is open";
-    const Geometry entry = geometryOf(running.x(), menu);
+    EXPECT_TRUE(keepsCoveredContents(running.connection(), running.window)) << "while the menu is open";
+    const Geometry entry = geometryOf(running.connection(), menu);
     const auto shown = [&] {
-        const Picture picture = grab(running.x(), menu);
+        const Picture picture = grab(running.connection(), menu);
         const double column = entry.width / 2.0, row = entry.height / 2.0;
         // Dark letters on a light background.
         return findNear(picture, column, row, entry.height / 2, {178, 178, 178}, 20) &&
                findNear(picture, column, row, entry.height / 2, {0, 0, 0}, 20);
     };
     EXPECT_TRUE(waitUntil(shown, 3)) << "the label is on the screen";
-    savePng(screen(running.x()), RunningProgram::artefact("menu"));
+    savePng(screen(running.connection()), artefact("menu"));
     // Released on the menu's corner, which is not the entry; the menu stays
     // until a click elsewhere.
-    releaseButton(running.x(), 3);
+    releaseButton(running.connection(), 3);
     running.pointAt(600, 450);
-    clickButton(running.x(), 1);
-    EXPECT_TRUE(waitUntil([&] { return openMenu(running.x()) == 0; }, 5));
-    EXPECT_EQ(messageWindow(running.x()), 0u);
+    clickButton(running.connection(), 1);
+    EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) == 0; }, 5));
+    EXPECT_EQ(messageWindow(running.connection()), 0u);
 }
 
 TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
@@ -97,12 +106,12 @@ TEST_F(ChaseSwitch, LeavingTheMenuWithoutChoosingChangesNothing)
     // Released away from the entry, GLUT's menu stays open until the next
     // click elsewhere.
     running.pointAt(600, 450);
-    releaseButton(running.x(), 3);
-    clickButton(running.x(), 1);
-    EXPECT_TRUE(waitUntil([&] { return openMenu(running.x()) == 0; }, 5));
+    releaseButton(running.connection(), 3);
+    clickButton(running.connection(), 1);
+    EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) == 0; }, 5));
     sleepFor(0.5);
-    EXPECT_EQ(findWindow(running.x(), [](const std::string& n) { return n == "Mirabuz"; }), 0u);
-    EXPECT_FALSE(keepsCoveredContents(running.x(), running.window)) << "once the menu is gone";
+    EXPECT_EQ(findWindow(running.connection(), [](const std::string& n) { return n == "Mirabuz"; }), 0u);
+    EXPECT_FALSE(keepsCoveredContents(running.connection(), running.window)) << "once the menu is gone";
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 

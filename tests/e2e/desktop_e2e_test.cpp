@@ -2,7 +2,17 @@
 // (openbox, and metacity, which composites) frames, places, stacks and
 // focuses the windows, and the window is away from the screen's origin. Also the message in the environments a
 // program is started from, and what is left after the program is killed.
+#include "artefacts.h"
+#include "camera.h"
+#include "glut_menu.h"
+#include "input.h"
+#include "pictures.h"
+#include "process.h"
 #include "running_program.h"
+#include "virtual_display.h"
+#include "waiting.h"
+#include "window_properties.h"
+#include "window_tree.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xauth.h>
@@ -59,7 +69,7 @@ void askWindowManagerToClose(Display* display, Window window)
 std::vector<std::string> allowedActions(Display* display, Window window)
 {
     std::vector<std::string> actions;
-    for (const unsigned long atom : property32(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, 64)) {
+    for (const unsigned long atom : listProperty(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, 64)) {
         char* name = XGetAtomName(display, Atom(atom));
         actions.emplace_back(name + std::strlen("_NET_WM_ACTION_"));
         XFree(name);
@@ -72,7 +82,7 @@ std::vector<std::string> allowedActions(Display* display, Window window)
 std::vector<unsigned long> motifHints(Display* display, Window window)
 {
     std::vector<unsigned long> hints =
-        property32(display, window, "_MOTIF_WM_HINTS", XInternAtom(display, "_MOTIF_WM_HINTS", False), 5);
+        listProperty(display, window, "_MOTIF_WM_HINTS", XInternAtom(display, "_MOTIF_WM_HINTS", False), 5);
     hints.resize(hints.size() >= 3 ? 3 : 0);
     return hints;
 }
@@ -109,13 +119,13 @@ TEST_P(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
     const Window message = chooseChaseEntry(running, 200, 150, "menu");
     ASSERT_NE(message, 0u) << "press, drag onto the entry, release";
     sleepFor(0.5);
-    savePng(screen(running.x()), RunningProgram::artefact("message"));
+    savePng(screen(running.connection()), artefact("message"));
 
-    EXPECT_EQ(transientFor(running.x(), message), running.window) << "owned by the main window";
+    EXPECT_EQ(transientFor(running.connection(), message), running.window) << "owned by the main window";
     // The message's frame in the middle of the window's frame, as the eye
     // sees them (title bars included).
-    const Geometry window = frameGeometryOf(running.x(), running.window);
-    const Geometry box = frameGeometryOf(running.x(), message);
+    const Geometry window = frameGeometryOf(running.connection(), running.window);
+    const Geometry box = frameGeometryOf(running.connection(), message);
     EXPECT_TRUE(contains(window, box)) << "over the window";
     EXPECT_NEAR(2 * box.x + box.width, 2 * window.x + window.width, 2 * 3) << "centred across, within 3 pixels";
     EXPECT_NEAR(2 * box.y + box.height, 2 * window.y + window.height, 2 * 3) << "centred down, within 3 pixels";
@@ -124,11 +134,11 @@ TEST_P(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
     // minimised on its own (which would leave the program frozen with
     // nothing to answer). Openbox keeps a minimise button on every window
     // whatever it is asked; it minimises the window with its message.
-    const std::vector<unsigned long> hints = motifHints(running.x(), message);
+    const std::vector<unsigned long> hints = motifHints(running.connection(), message);
     ASSERT_EQ(hints.size(), 3u) << "the message asks for its functions and decorations";
     EXPECT_EQ(hints[1], 0x04u | 0x20u) << "functions: move, close";
     EXPECT_EQ(hints[2], 0x02u | 0x08u | 0x10u) << "decorations: border, title, window menu";
-    const std::vector<std::string> actions = allowedActions(running.x(), message);
+    const std::vector<std::string> actions = allowedActions(running.connection(), message);
     EXPECT_TRUE(has(actions, "MOVE") && has(actions, "CLOSE")) << ::testing::PrintToString(actions);
     for (const char* action : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"})
         EXPECT_FALSE(has(actions, action)) << action;
@@ -138,33 +148,33 @@ TEST_P(OnADesktop, PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindo
 
     // A click on the frozen window does not bury the message under it.
     running.pointAt(20, 20);
-    clickButton(running.x(), 1);
+    clickButton(running.connection(), 1);
     sleepFor(0.5);
-    EXPECT_TRUE(isAbove(running.x(), message, running.window)) << "the message stays on top";
+    EXPECT_TRUE(isAbove(running.connection(), message, running.window)) << "the message stays on top";
 
-    EXPECT_TRUE(answerFocusedMessage(running.x(), message, XK_Return));
+    EXPECT_TRUE(answerFocusedMessage(running.connection(), message, XK_Return));
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 
     const Window off = chooseChaseEntry(running, 400, 300);
     ASSERT_NE(off, 0u);
-    EXPECT_TRUE(answerFocusedMessage(running.x(), off, XK_Escape));
+    EXPECT_TRUE(answerFocusedMessage(running.connection(), off, XK_Escape));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 
 TEST_P(OnADesktop, TwoClicksChooseTheEntryAndTheCloseBoxAnswersTheMessage)
 {
     running.pointAt(200, 150);
-    clickButton(running.x(), 3);
+    clickButton(running.connection(), 3);
     Window menu = 0;
-    ASSERT_TRUE(waitUntil([&] { return (menu = openMenu(running.x())) != 0; }, 5));
-    const Geometry entry = geometryOf(running.x(), menu);
-    movePointer(running.x(), entry.x + entry.width / 2, entry.y + entry.height / 2);
-    clickButton(running.x(), 1);
+    ASSERT_TRUE(waitUntil([&] { return (menu = openMenu(running.connection())) != 0; }, 5));
+    const Geometry entry = geometryOf(running.connection(), menu);
+    movePointer(running.connection(), entry.x + entry.width / 2, entry.y + entry.height / 2);
+    clickButton(running.connection(), 1);
     Window message = 0;
-    ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(running.x())) != 0; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(running.connection())) != 0; }, 5));
     // Closed with its close box: the window manager asks it to close.
-    askWindowManagerToClose(running.x(), message);
-    EXPECT_TRUE(waitUntil([&] { return messageWindow(running.x()) == 0; }, 5));
+    askWindowManagerToClose(running.connection(), message);
+    EXPECT_TRUE(waitUntil([&] { return messageWindow(running.connection()) == 0; }, 5));
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 }
 
@@ -174,14 +184,14 @@ TEST_P(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
 {
     const Window menu = openMenuAt(running, 200, 150, 5);
     ASSERT_NE(menu, 0u);
-    const Geometry entry = geometryOf(running.x(), menu);
+    const Geometry entry = geometryOf(running.connection(), menu);
     // Where the window's offset used to move the entry to.
-    movePointer(running.x(), entry.x + entry.width / 2, entry.y + entry.height + 25);
-    releaseButton(running.x(), 3);
+    movePointer(running.connection(), entry.x + entry.width / 2, entry.y + entry.height + 25);
+    releaseButton(running.connection(), 3);
     sleepFor(1);
-    EXPECT_EQ(messageWindow(running.x()), 0u);
-    clickButton(running.x(), 1);
-    EXPECT_TRUE(waitUntil([&] { return openMenu(running.x()) == 0; }, 5));
+    EXPECT_EQ(messageWindow(running.connection()), 0u);
+    clickButton(running.connection(), 1);
+    EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) == 0; }, 5));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
 
@@ -190,17 +200,17 @@ TEST_P(OnADesktop, InputGivenToTheFrozenWindowDoesNotActAfterOk)
     const Window message = chooseChaseEntry(running, 200, 150);
     ASSERT_NE(message, 0u);
     // Escape and a right click meant for the frozen window.
-    XSetInputFocus(running.x(), running.window, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(running.connection(), running.window, RevertToPointerRoot, CurrentTime);
     running.pointAt(20, 20);
-    tapKey(running.x(), XK_Escape);
-    clickButton(running.x(), 3);
+    tapKey(running.connection(), XK_Escape);
+    clickButton(running.connection(), 3);
     sleepFor(0.5);
-    ASSERT_NE(messageWindow(running.x()), 0u) << "the message waits for its answer";
-    EXPECT_TRUE(dismissMessage(running.x(), message));
+    ASSERT_NE(messageWindow(running.connection()), 0u) << "the message waits for its answer";
+    EXPECT_TRUE(dismissMessage(running.connection(), message));
 
     sleepFor(1);
     EXPECT_TRUE(running.program->running()) << "the Escape given meanwhile did not end it";
-    EXPECT_EQ(openMenu(running.x()), 0u) << "the right click given meanwhile opened no menu";
+    EXPECT_EQ(openMenu(running.connection()), 0u) << "the right click given meanwhile opened no menu";
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 }
 
@@ -238,7 +248,7 @@ TEST(Message, KillingTheProgramWhileItIsUpLeavesNothingBehind)
 
     kill(running.program->pid(), SIGTERM);
     EXPECT_EQ(running.program->waitForExit(2), 128 + SIGTERM);
-    EXPECT_TRUE(waitUntil([&] { return topLevelWindows(running.x()).empty(); }, 2)) << "no window remains";
+    EXPECT_TRUE(waitUntil([&] { return topLevelWindows(running.connection()).empty(); }, 2)) << "no window remains";
     for (pid_t child : children)
         EXPECT_NE(kill(child, 0), 0) << "process " << child << " remains";
 }
@@ -322,10 +332,10 @@ TEST(Message, StartsNoProcessesThatOutliveTheProgram)
         const std::vector<pid_t> before = childrenOf(getpid());
         const Window message = chooseChaseEntry(running, 200, 150);
         ASSERT_NE(message, 0u);
-        ASSERT_TRUE(dismissMessage(running.x(), message));
+        ASSERT_TRUE(dismissMessage(running.connection(), message));
         sleepFor(1); // what GTK starts, it starts while the message is up
         running.pointAt(320, 240);
-        tapKey(running.x(), XK_Escape);
+        tapKey(running.connection(), XK_Escape);
         ASSERT_EQ(running.program->waitForExit(10), 0);
         // What the session bus starts for GTK comes here once the bus's
         // helper that started it has gone, which takes its time under load.
@@ -392,16 +402,16 @@ TEST(Message, IsTheSameInEveryLocaleAndSessionAndOnTheWindowsDisplay)
         ASSERT_NE(message, 0u) << "the message is on the window's display";
         EXPECT_EQ(messageWindow(elsewhere.display()), 0u);
         sleepFor(0.3);
-        const Picture picture = grab(running.x(), message);
+        const Picture picture = grab(running.connection(), message);
         if (&c == &cases[0]) {
             first = picture;
-            savePng(picture, RunningProgram::artefact("utf8"));
+            savePng(picture, artefact("utf8"));
         } else {
             EXPECT_EQ(picture.width, first.width) << "the whole text, as in a UTF-8 locale";
             EXPECT_EQ(picture.height, first.height);
             EXPECT_EQ(countDifferences(picture, first), 0);
         }
-        EXPECT_TRUE(dismissMessage(running.x(), message));
+        EXPECT_TRUE(dismissMessage(running.connection(), message));
         EXPECT_EQ(running.askProbe().locale, "C") << "GTK left the program's locale alone";
         EXPECT_EQ(running.output(), "");
     }

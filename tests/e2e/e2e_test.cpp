@@ -1,5 +1,15 @@
 // The real program on a private Xvfb, driven with real input (XTest).
+#include "artefacts.h"
+#include "camera.h"
+#include "frame_counter.h"
+#include "glut_menu.h"
+#include "input.h"
+#include "pictures.h"
+#include "process.h"
 #include "running_program.h"
+#include "waiting.h"
+#include "window_properties.h"
+#include "window_tree.h"
 
 #include <X11/keysym.h>
 
@@ -18,20 +28,20 @@ TEST(EndToEnd, WindowIs640By480AtTheOriginWithTheExactTitle)
     RunningProgram running;
     ASSERT_TRUE(running.waitForWindow());
     EXPECT_EQ(running.geometry(), (Geometry{0, 0, 640, 480}));
-    EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_NAME"), title);
-    EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_ICON_NAME"), title);
+    EXPECT_EQ(utf8Property(running.connection(), running.window, "_NET_WM_NAME"), title);
+    EXPECT_EQ(utf8Property(running.connection(), running.window, "_NET_WM_ICON_NAME"), title);
     // Window managers that read only WM_NAME decode it to the same text.
-    EXPECT_EQ(textProperty(running.x(), running.window, "WM_NAME"), title);
-    EXPECT_EQ(textProperty(running.x(), running.window, "WM_ICON_NAME"), title);
+    EXPECT_EQ(textProperty(running.connection(), running.window, "WM_NAME"), title);
+    EXPECT_EQ(textProperty(running.connection(), running.window, "WM_ICON_NAME"), title);
     EXPECT_TRUE(showsScene(running, standardCamera()));
-    savePng(running.picture(), RunningProgram::artefact("standard"));
+    savePng(running.picture(), artefact("standard"));
 }
 
 TEST(EndToEnd, WindowTellsTheDesktopWhoItIs)
 {
     RunningProgram running;
     ASSERT_TRUE(running.waitForWindow());
-    Display* x = running.x();
+    Display* x = running.connection();
     // The class the desktop entry names in StartupWMClass.
     XClassHint hint{};
     ASSERT_TRUE(XGetClassHint(x, running.window, &hint));
@@ -40,7 +50,7 @@ TEST(EndToEnd, WindowTellsTheDesktopWhoItIs)
     XFree(hint.res_name);
     XFree(hint.res_class);
 
-    const std::vector<unsigned long> pid = property32(x, running.window, "_NET_WM_PID", XA_CARDINAL, 1);
+    const std::vector<unsigned long> pid = listProperty(x, running.window, "_NET_WM_PID", XA_CARDINAL, 1);
     ASSERT_EQ(pid.size(), 1u);
     EXPECT_EQ(pid[0], static_cast<unsigned long>(running.program->pid()));
     char host[256] = {};
@@ -64,7 +74,7 @@ TEST(EndToEnd, PictureKeepsChangingWithoutInput)
     // while. Two pictures a few frames apart differ, unless they happen to
     // be a whole tour (286 frames) apart, so a coincidence only costs
     // another look; a picture that never changes fails.
-    FrameCounter frames(running.x(), running.window);
+    FrameCounter frames(running.connection(), running.window);
     Picture previous = running.picture();
     int changes = 0;
     int looks = 0;
@@ -86,8 +96,8 @@ TEST(EndToEnd, MiddleClickAimsTheCameraAndResizingRestoresTheStandardView)
 
     expectMiddleClicksAimAtTheCorners(running);
 
-    XResizeWindow(running.x(), running.window, 400, 300);
-    XSync(running.x(), False);
+    XResizeWindow(running.connection(), running.window, 400, 300);
+    XSync(running.connection(), False);
     ASSERT_TRUE(waitUntil([&] { return running.picture().width == 400; }, 5));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 }
@@ -97,15 +107,15 @@ TEST(EndToEnd, OtherButtonsAndKeysChangeNothing)
     RunningProgram running;
     ASSERT_TRUE(running.waitForWindow());
     running.pointAt(35, 35);
-    clickButton(running.x(), 2);
+    clickButton(running.connection(), 2);
     ASSERT_TRUE(showsScene(running, aimedCamera(35, 35)));
 
     running.pointAt(300, 200);
     for (int button : {1, 4, 5})
-        clickButton(running.x(), button);
+        clickButton(running.connection(), button);
     for (unsigned long key :
          {XK_a, XK_q, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_Delete, XK_F1, XK_Left, XK_Shift_L, XK_0})
-        tapKey(running.x(), key);
+        tapKey(running.connection(), key);
     sleepFor(0.5);
     EXPECT_TRUE(running.program->running());
     EXPECT_TRUE(showsScene(running, aimedCamera(35, 35))) << "the aimed view stays";
@@ -116,7 +126,7 @@ TEST(EndToEnd, EscapeEndsTheProgramWithStatusZero)
     RunningProgram running;
     ASSERT_TRUE(running.waitForWindow());
     running.pointAt(320, 240);
-    tapKey(running.x(), XK_Escape);
+    tapKey(running.connection(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(10), 0);
 }
 
@@ -141,10 +151,10 @@ TEST(EndToEnd, WithoutADisplayItSaysWhatIsMissingAndEndsWithStatusOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.environment));
-        const std::string log = RunningProgram::artefact("output", ".log");
+        const std::string log = artefact("output", ".log");
         Process program({MIRABUZ_BINARY}, "", log, &c.environment);
         EXPECT_EQ(program.waitForExit(10), 1);
-        const std::string output = RunningProgram::readFile(log);
+        const std::string output = readFile(log);
         EXPECT_EQ(output.rfind("mirabuz: no X display (DISPLAY is not set). Mirabuz draws in an X11 window", 0), 0u)
             << output;
         EXPECT_NE(output.find(c.advice), std::string::npos) << output;
@@ -161,7 +171,7 @@ TEST(EndToEnd, LosingTheDisplayEndsTheProgramAtOnceWithStatusOne)
         if (afterAMessage) {
             const Window message = chooseChaseEntry(running, 200, 150);
             ASSERT_NE(message, 0u);
-            ASSERT_TRUE(dismissMessage(running.x(), message));
+            ASSERT_TRUE(dismissMessage(running.connection(), message));
         }
         // The X server goes away, as when it crashes or a remote session drops.
         running.display.stopServer();

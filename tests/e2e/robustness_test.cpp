@@ -1,6 +1,16 @@
 // Whatever a person or the window system throws at the real program: command
 // lines, a long run of random input, and a memory check under the sanitizers.
+#include "artefacts.h"
+#include "camera.h"
+#include "frame_counter.h"
+#include "glut_menu.h"
+#include "input.h"
+#include "pictures.h"
+#include "process.h"
 #include "running_program.h"
+#include "virtual_display.h"
+#include "waiting.h"
+#include "window_tree.h"
 
 #include <X11/Xutil.h>
 
@@ -9,70 +19,83 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <random>
 
 namespace {
 
-TEST(Robustness, CommandLinesGoToGlutUnchanged)
-{
-    struct Case {
-        std::vector<std::string> options;
-        std::vector<std::string> serverOptions;
-        bool runs;           // still running with its window after a few seconds
-        std::string message; // expected in what it prints; empty: it prints nothing
-        std::optional<Geometry> geometry = std::nullopt;
-    };
-    // On the 1280 x 1024 screen, a window of 640 x 480 unless said otherwise.
-    const Case cases[] = {
-        {{"-geometry", "320x240+50+60"}, {}, true, "", Geometry{50, 60, 320, 240}},
-        {{"-geometry", "+50+60"}, {}, true, "", Geometry{50, 60, 640, 480}},
-        {{"-geometry", "-0-0"}, {}, true, "", Geometry{640, 544, 640, 480}},
-        {{"-geometry", "320x240"}, {}, true, "", Geometry{0, 0, 320, 240}},
-        {{"-iconic"}, {}, true, ""},
-        {{"-sync"}, {}, true, ""},
-        {{"-direct"}, {}, true, ""},
-        // Indirect GLX is off in current X servers unless asked for; with it
-        // on, see the next test.
-        {{"-indirect"}, {}, false, "Unable to create OpenGL"},
-        // With -gldebug freeglut reports every GL error after each frame.
-        {{"-gldebug"}, {}, true, ""},
-        {{"-display", "nowhere:0"}, {}, false, "failed to open display 'nowhere:0'"},
-        {{"-geometry"}, {}, false, "-geometry parameter must be followed by window geometry settings"},
-        {{"--verbose", "extra", "-x", "--", "-"}, {}, true, ""},
-    };
-    for (const Case& c : cases) {
-        std::string line;
-        for (const std::string& option : c.options)
-            line += option + " ";
-        SCOPED_TRACE("mirabuz " + line);
-        RunningProgram running(Launch::with(c.options, c.serverOptions));
-        Window window = 0;
-        waitUntil([&] { return (window = programWindow(running.x())) != 0 || !running.program->running(); }, 10);
-        sleepFor(2);
-        if (c.runs) {
-            EXPECT_NE(window, 0u);
-            EXPECT_TRUE(running.program->running());
-        } else {
-            const int status = running.program->waitForExit(10);
-            EXPECT_GT(status, 0);
-            EXPECT_LT(status, 128) << "ended by a signal";
-        }
-        if (c.message.empty())
-            EXPECT_EQ(running.output(), "");
-        else
-            EXPECT_NE(running.output().find(c.message), std::string::npos) << running.output();
+// A command line and what GLUT makes of it.
+struct CommandLine {
+    const char* name; // of the test: Robustness/CommandLine.GoesToGlutUnchanged/<name>
+    std::vector<std::string> options;
+    bool runs;           // still running with its window after a few seconds
+    std::string message; // expected in what it prints; empty: it prints nothing
+    std::optional<Geometry> geometry = std::nullopt;
+};
 
-        if (c.geometry) {
-            EXPECT_EQ(geometryOf(running.x(), window), *c.geometry);
-        }
-        if (c.options[0] == "-iconic") {
-            XWMHints* hints = XGetWMHints(running.x(), window);
-            ASSERT_NE(hints, nullptr);
-            EXPECT_EQ(hints->initial_state, IconicState);
-            XFree(hints);
-        }
+void PrintTo(const CommandLine& line, std::ostream* out)
+{
+    *out << "mirabuz";
+    for (const std::string& option : line.options)
+        *out << " " << option;
+}
+
+class CommandLines : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(CommandLines, GoToGlutUnchanged)
+{
+    const CommandLine& line = GetParam();
+    RunningProgram running(Launch::with(line.options));
+    Window window = 0;
+    waitUntil([&] { return (window = programWindow(running.connection())) != 0 || !running.program->running(); }, 10);
+    sleepFor(2);
+    if (line.runs) {
+        EXPECT_NE(window, 0u);
+        EXPECT_TRUE(running.program->running());
+    } else {
+        const int status = running.program->waitForExit(10);
+        EXPECT_GT(status, 0);
+        EXPECT_LT(status, 128) << "ended by a signal";
+    }
+    if (line.message.empty())
+        EXPECT_EQ(running.output(), "");
+    else
+        EXPECT_NE(running.output().find(line.message), std::string::npos) << running.output();
+
+    if (line.geometry) {
+        EXPECT_EQ(geometryOf(running.connection(), window), *line.geometry);
+    }
+    if (line.options[0] == "-iconic") {
+        XWMHints* hints = XGetWMHints(running.connection(), window);
+        ASSERT_NE(hints, nullptr);
+        EXPECT_EQ(hints->initial_state, IconicState);
+        XFree(hints);
     }
 }
+
+// On the 1280 x 1024 screen, a window of 640 x 480 unless said otherwise.
+// Each line is a test of its own, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, CommandLines,
+    ::testing::Values(
+        CommandLine{"SizeAndPosition", {"-geometry", "320x240+50+60"}, true, "", Geometry{50, 60, 320, 240}},
+        CommandLine{"PositionOnly", {"-geometry", "+50+60"}, true, "", Geometry{50, 60, 640, 480}},
+        CommandLine{"BottomRightCorner", {"-geometry", "-0-0"}, true, "", Geometry{640, 544, 640, 480}},
+        CommandLine{"SizeOnly", {"-geometry", "320x240"}, true, "", Geometry{0, 0, 320, 240}},
+        CommandLine{"Iconic", {"-iconic"}, true, ""}, CommandLine{"Sync", {"-sync"}, true, ""},
+        CommandLine{"Direct", {"-direct"}, true, ""},
+        // Indirect GLX is off in current X servers unless asked for; with it
+        // on, see the next test.
+        CommandLine{"Indirect", {"-indirect"}, false, "Unable to create OpenGL"},
+        // With -gldebug freeglut reports every GL error after each frame.
+        CommandLine{"GlDebug", {"-gldebug"}, true, ""},
+        CommandLine{"UnreachableDisplay", {"-display", "nowhere:0"}, false, "failed to open display 'nowhere:0'"},
+        CommandLine{"GeometryWithoutItsValue",
+                    {"-geometry"},
+                    false,
+                    "-geometry parameter must be followed by window geometry settings"},
+        CommandLine{"UnknownArguments", {"--verbose", "extra", "-x", "--", "-"}, true, ""}),
+    [](const ::testing::TestParamInfo<CommandLine>& line) { return std::string(line.param.name); });
 
 // What an X server started with `options` makes of the least a client can
 // do with indirect GLX: the reference client's exit status (0 served, 2
@@ -108,12 +131,12 @@ TEST(Robustness, IndirectRenderingDrawsWhereTheServerServesItAndEndsPlainlyWhere
     // under the program as under the reference client; the program must
     // then neither hang nor crash with it, and say what happened.
     VirtualDisplay server(1280, 1024, indirectGlx, false);
-    const std::string log = RunningProgram::artefact("output", ".log");
+    const std::string log = artefact("output", ".log");
     Process program({MIRABUZ_BINARY, "-indirect"}, server.name(), log);
-    EXPECT_EQ(program.waitForExit(10), 1) << RunningProgram::readFile(log);
+    EXPECT_EQ(program.waitForExit(10), 1) << readFile(log);
     const std::string expected = reference == 3 ? "mirabuz: the window's OpenGL context has no renderer"
                                                 : "mirabuz: lost the X display " + server.name();
-    EXPECT_NE(RunningProgram::readFile(log).find(expected), std::string::npos) << RunningProgram::readFile(log);
+    EXPECT_NE(readFile(log).find(expected), std::string::npos) << readFile(log);
     EXPECT_EQ(server.serverRunning(), reference == 3);
 }
 
@@ -162,7 +185,7 @@ public:
     int resizes = 0, menus = 0, messages = 0;
 
 private:
-    Display* x() const { return running_.x(); }
+    Display* x() const { return running_.connection(); }
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
     void movePointerSomewhere()
@@ -275,10 +298,10 @@ TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
     // use differs a little from frame to frame; the least of a few counts.
     const auto holdingsAtStandardSize = [&] {
         input.settle();
-        XResizeWindow(running.x(), running.window, 640, 480);
-        XSync(running.x(), False);
+        XResizeWindow(running.connection(), running.window, 640, 480);
+        XSync(running.connection(), False);
         EXPECT_TRUE(waitUntil([&] { return running.picture().width == 640; }, 10));
-        FrameCounter(running.x(), running.window).waitForFrames(10, 20);
+        FrameCounter(running.connection(), running.window).waitForFrames(10, 20);
         RunningProgram::ProbeReport least = running.askProbe();
         for (int i = 0; i < 4; ++i)
             least.heap = std::min(least.heap, running.askProbe().heap);
@@ -301,12 +324,12 @@ TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
     ASSERT_TRUE(running.program->running());
     const Picture before = running.picture();
     if (!waitUntil([&] { return countDifferences(before, running.picture()) > 100; }, 10)) {
-        savePng(screen(running.x()), RunningProgram::artefact("not-drawing"));
-        ADD_FAILURE() << "the picture stopped changing; message up: " << (messageWindow(running.x()) != 0)
-                      << ", menu open: " << (openMenu(running.x()) != 0);
+        savePng(screen(running.connection()), artefact("not-drawing"));
+        ADD_FAILURE() << "the picture stopped changing; message up: " << (messageWindow(running.connection()) != 0)
+                      << ", menu open: " << (openMenu(running.connection()) != 0);
     }
     running.pointAt(320, 240);
-    tapKey(running.x(), XK_Escape);
+    tapKey(running.connection(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(20), 0);
 }
 
@@ -344,24 +367,24 @@ TEST(Robustness, SanitizersFindNothingWhileAimingAndChasing)
             120))
             << "stuck after " << frames << " frames";
         if (frames < target)
-            savePng(screen(running.x()), RunningProgram::artefact("stuck"));
+            savePng(screen(running.connection()), artefact("stuck"));
     };
     countFramesUpTo(100);
     // Aimed at the middle of the scene from lower down, where the teapot
     // stays in sight and keeps the picture changing.
     running.pointAt(350, 350);
-    clickButton(running.x(), 2);
+    clickButton(running.connection(), 2);
     countFramesUpTo(200);
     for (int toggle = 0; toggle < 2; ++toggle) {
         const Window message = chooseChaseEntry(running, 300, 200);
         ASSERT_NE(message, 0u);
-        ASSERT_TRUE(dismissMessage(running.x(), message));
+        ASSERT_TRUE(dismissMessage(running.connection(), message));
         countFramesUpTo(frames + 100);
     }
     std::cout << "at least " << frames << " frames checked in " << seconds() << " s" << std::endl;
 
     running.pointAt(320, 240);
-    tapKey(running.x(), XK_Escape);
+    tapKey(running.connection(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(60), 0);
     const std::string output = running.output();
     for (const char* report : {"AddressSanitizer", "runtime error"})

@@ -1,7 +1,7 @@
 // Our freeglut's menu calls on their error paths, under LeakSanitizer: an
 // entry or a sub-menu added while no menu is current is refused, and nothing
 // it would have needed stays allocated.
-#include "xsession.h"
+#include "virtual_display.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>

@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+// The names of the values an argument of GL or GLUT can take.
+struct ValueNames;
+
 struct Call {
     const char* name = "";
     std::array<double, 9> args{};
     int argCount = 0;
+    // For an argument that is one of GL's or GLUT's named values or masks,
+    // the names describe() shows ("GL_PROJECTION"); null for a number.
+    std::array<const ValueNames*, 9> argNames{};
     std::string text;   // labels, titles and captions, as the bytes passed
     std::string detail; // a message's text
 
@@ -23,7 +29,8 @@ void clearCalls();
 std::vector<Call> callsNamed(const char* name);
 // Index of the first call named `name` at or after `from`, or -1.
 int findCall(const char* name, int from = 0);
-// "glTranslatef(5, 0, -5)", for readable failures.
+// "glTranslatef(5, 0, -5)", "glMatrixMode(GL_PROJECTION)", for readable
+// failures.
 std::string describe(const Call& call);
 std::string describeAll(const std::vector<Call>& calls);
 

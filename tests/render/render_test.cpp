@@ -1,9 +1,10 @@
 // The scene drawn by the real GL (Mesa) into a real window on a private
 // Xvfb, probed pixel by pixel against where each camera must put things.
 #include "camera.h"
-#include "picture.h"
-#include "state.h"
-#include "xsession.h"
+#include "pictures.h"
+#include "program_state.h"
+#include "scene_probes.h"
+#include "virtual_display.h"
 
 #include <GL/gl.h>
 #include <GL/glut.h>

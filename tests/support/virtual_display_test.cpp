@@ -1,7 +1,7 @@
 // The tests' own X servers: each on a number no other server has claimed,
 // served by its own Xvfb, and holding the lock file that tells other
 // sessions the number is taken.
-#include "xsession.h"
+#include "virtual_display.h"
 
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would clash with.
@@ -105,10 +105,10 @@ TEST(VirtualDisplay, IsServedByItsOwnXvfbWhichHoldsTheLockFile)
 {
     const VirtualDisplay display;
     EXPECT_GE(numberOf(display), 500) << "above the numbers desktops, VNC and xvfb-run use";
-    EXPECT_EQ(serverAnswering(display.name()), display.server());
+    EXPECT_EQ(serverAnswering(display.name()), display.serverPid());
     pid_t holder = 0;
     std::ifstream("/tmp/.X" + std::to_string(numberOf(display)) + "-lock") >> holder;
-    EXPECT_EQ(holder, display.server()) << "the lock file tells other sessions the number is taken";
+    EXPECT_EQ(holder, display.serverPid()) << "the lock file tells other sessions the number is taken";
     EXPECT_TRUE(displayNumberTaken(numberOf(display)));
 }
 
@@ -133,7 +133,7 @@ TEST(VirtualDisplay, PassesOverNumbersOtherServersHoldInAnyWay)
     const VirtualDisplay display;
     for (const int claimed : held)
         EXPECT_NE(numberOf(display), claimed);
-    EXPECT_EQ(serverAnswering(display.name()), display.server());
+    EXPECT_EQ(serverAnswering(display.name()), display.serverPid());
 }
 
 } // namespace

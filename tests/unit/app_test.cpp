@@ -1,7 +1,7 @@
 // Start-up and the display, reshape and keyboard handlers, with GLUT played
 // by the recorder.
+#include "fresh_program.h"
 #include "recorder.h"
-#include "state.h"
 #include "texts.h"
 
 #include <GL/glut.h>
@@ -14,14 +14,8 @@ int runMirabuz(int argc, char** argv);
 
 namespace {
 
-class AppTest : public ::testing::Test {
+class AppTest : public FreshProgram {
 protected:
-    void SetUp() override
-    {
-        resetProgramState();
-        clearCalls();
-    }
-
     // Starts the program as GLUT would, with the recorder's event loop
     // returning at once.
     static void start()
@@ -49,7 +43,7 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
                      "glutCreateMenu glutAddMenuEntry glutAttachMenu "
                      "glMatrixMode glLoadIdentity gluPerspective gluLookAt glutMainLoop ");
     const std::vector<Call>& calls = recordedCalls();
-    EXPECT_EQ(calls[1].arg(0), 18.0) << "RGBA, double-buffered, with depth";
+    EXPECT_EQ(describe(calls[1]), "glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH)");
     EXPECT_EQ(describe(calls[2]), "glutInitWindowSize(640, 480)");
     EXPECT_EQ(describe(calls[3]), "glutInitWindowPosition(0, 0)");
     EXPECT_EQ(calls[4].arg(0), 2.0);
@@ -81,8 +75,8 @@ TEST_F(AppTest, DisplayClearsDrawsOneStepThenAsksForTheNextFrameAndSwaps)
         const std::vector<Call>& calls = recordedCalls();
         ASSERT_GE(calls.size(), 4u);
         EXPECT_EQ(describe(calls[0]), "glClearColor(0, 0, 0, 0)");
-        EXPECT_EQ(describe(calls[1]), "glClear(16640)") << "colour and depth";
-        EXPECT_EQ(describe(calls[2]), "glMatrixMode(5888)") << "then the scene";
+        EXPECT_EQ(describe(calls[1]), "glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)");
+        EXPECT_EQ(describe(calls[2]), "glMatrixMode(GL_MODELVIEW)") << "then the scene";
         EXPECT_EQ(describe(calls[calls.size() - 2]), "glutPostRedisplay()");
         EXPECT_EQ(describe(calls.back()), "glutSwapBuffers()");
         EXPECT_EQ(callsNamed("glutWireTeapot").size(), 1u);
@@ -107,11 +101,8 @@ TEST_F(AppTest, ReshapeFitsTheViewportAndRestoresTheStandardOrChaseView)
         clearCalls();
         glutHandlers().reshape(c.width, c.height);
         EXPECT_EQ(describeAll(recordedCalls()), "glViewport(0, 0, " + std::to_string(c.width) + ", " +
-                                                    std::to_string(c.height) +
-                                                    ")\nglMatrixMode(5889)\nglLoadIdentity()\n"
-                                                    "gluPerspective(40, -1, 0, 10)\n"
-                                                    "gluLookAt(0, 30, -10, " +
-                                                    c.centre + ", 0, 0, 1)\n");
+                                                    std::to_string(c.height) + ")\n" + projection +
+                                                    "gluLookAt(0, 30, -10, " + c.centre + ", 0, 0, 1)\n");
     }
 }
 

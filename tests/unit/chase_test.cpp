@@ -1,6 +1,6 @@
 // The chase switch: the menu, its messages and the views it sets.
+#include "fresh_program.h"
 #include "recorder.h"
-#include "state.h"
 #include "texts.h"
 
 #include <GL/glut.h>
@@ -12,16 +12,7 @@ namespace {
 
 const std::string onText = "Sledov\xe1n\xed konvi\xe8ky divok\xe9, neposedn\xe9...";
 const std::string offText = "U\x9e se mi to\xe8\xed hlava. Dost pron\xe1sledov\xe1n\xed...";
-const std::string projection = "glMatrixMode(5889)\nglLoadIdentity()\ngluPerspective(40, -1, 0, 10)\n";
-
-class ChaseTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        resetProgramState();
-        clearCalls();
-    }
-};
+using ChaseTest = FreshProgram;
 
 TEST_F(ChaseTest, MenuHasOneEntryWithValue97OnTheRightButton)
 {
@@ -29,8 +20,8 @@ TEST_F(ChaseTest, MenuHasOneEntryWithValue97OnTheRightButton)
     // In the form this build's GLUT draws (tested with the texts).
     char label[textCapacity];
     glutMenuLabelFromCp1250(chaseMenuLabel, label, sizeof label);
-    EXPECT_EQ(describeAll(recordedCalls()),
-              "glutCreateMenu()\nglutAddMenuEntry(97, \"" + std::string(label) + "\")\nglutAttachMenu(2)\n");
+    EXPECT_EQ(describeAll(recordedCalls()), "glutCreateMenu()\nglutAddMenuEntry(97, \"" + std::string(label) +
+                                                "\")\nglutAttachMenu(GLUT_RIGHT_BUTTON)\n");
     EXPECT_EQ(glutHandlers().menu, &onMenu);
 }
 

@@ -1,7 +1,7 @@
 // The scene's drawing and the teapot's motion, frame by frame, against the
 // recorded GL calls.
+#include "program_state.h"
 #include "recorder.h"
-#include "state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -326,22 +326,22 @@ TEST_F(SceneTest, StaticObjectsAreDrawnTheSameInEveryFrame)
     ASSERT_GT(teapotColour, 0);
     const std::vector<Call> statics(first.begin(), first.begin() + teapotColour);
 
-    const std::string expected = "glMatrixMode(5888)\n"
+    const std::string expected = "glMatrixMode(GL_MODELVIEW)\n"
                                  "glLoadIdentity()\n"
-                                 "glBegin(9)\n"
+                                 "glBegin(GL_POLYGON)\n"
                                  "glColor3f(1, 0, 0)\nglVertex3f(-10, 0, -10)\n"
                                  "glColor3f(0, 1, 0)\nglVertex3f(10, 0, -10)\n"
                                  "glColor3f(0, 0, 1)\nglVertex3f(10, 0, 10)\n"
                                  "glColor3f(0, 1, 1)\nglVertex3f(-10, 0, 10)\n"
                                  "glEnd()\n"
                                  "glColor3f(0, 0.800000012, 0.699999988)\n"
-                                 "glBegin(2)\n"
+                                 "glBegin(GL_LINE_LOOP)\n"
                                  "glVertex3f(0, 0, 5)\nglVertex3f(-5, 0, -5)\nglVertex3f(5, 0, -5)\n"
                                  "glEnd()\n"
                                  "glLoadIdentity()\nglColor3f(1, 1, 0.600000024)\nglTranslatef(5, 0, 1)\n"
                                  "glutWireSphere(1.5, 15, 15)\n"
                                  "glLoadIdentity()\nglColor3f(0.600000024, 1, 1)\nglTranslatef(-5, 0, 4)\n"
-                                 "glMateriali(1028, 5633, 0)\n"
+                                 "glMateriali(GL_FRONT, GL_SHININESS, 0)\n"
                                  "glutSolidCube(2)\n";
     EXPECT_EQ(describeAll(statics), expected);
 
@@ -376,7 +376,7 @@ TEST_F(SceneTest, ChaseModeEndsEveryFrameByAimingAtTheTeapot)
                 continue;
             }
             ASSERT_EQ(after.size(), 4u) << "frame " << n << "\n" << describeAll(after);
-            EXPECT_EQ(describe(after[0]), "glMatrixMode(5889)");
+            EXPECT_EQ(describe(after[0]), "glMatrixMode(GL_PROJECTION)");
             EXPECT_EQ(describe(after[2]), "gluPerspective(40, -1, 0, 10)");
             const Call& look = after[3];
             ASSERT_STREQ(look.name, "gluLookAt");

@@ -1,6 +1,6 @@
 // The standard, chase and aimed views, against the recorded GL calls.
+#include "fresh_program.h"
 #include "recorder.h"
-#include "state.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
@@ -10,16 +10,7 @@
 
 namespace {
 
-const std::string projection = "glMatrixMode(5889)\nglLoadIdentity()\ngluPerspective(40, -1, 0, 10)\n";
-
-class ViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        resetProgramState();
-        clearCalls();
-    }
-};
+using ViewTest = FreshProgram;
 
 TEST_F(ViewTest, StandardViewLooksAtTheMiddleOfTheScene)
 {

@@ -8,7 +8,7 @@
 //                    aimed views after a middle click at a few positions
 // Matrices as 16 floats, column by column, each written exactly (%a).
 #include "mirabuz.h"
-#include "xsession.h"
+#include "virtual_display.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>

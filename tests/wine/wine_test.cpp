@@ -2,7 +2,16 @@
 // fresh Wine prefix, and checked as the Linux build is: the title as the X
 // server shows it, the client area, the scene, the menu, both messages, the
 // chase view and Escape. Wine passes the program's exit status through.
+#include "artefacts.h"
+#include "camera.h"
+#include "glut_menu.h"
+#include "input.h"
+#include "pictures.h"
+#include "process.h"
 #include "running_program.h"
+#include "waiting.h"
+#include "window_properties.h"
+#include "window_tree.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -48,7 +57,7 @@ public:
     // `log`.log.
     static int run(const std::vector<std::string>& command, const std::string& log, const std::string& display = "")
     {
-        Process process(command, display, RunningProgram::artefact(log, ".log"));
+        Process process(command, display, artefact(log, ".log"));
         const int status = process.waitForExit(120);
         if (display.empty())
             Process({"wineserver", "--wait"}, "").waitForExit(60);
@@ -74,14 +83,14 @@ std::string probeWindow(const RunningProgram& running)
 {
     const int status = WinePrefix::run({"wine", WINDOW_PROBE}, "probe", running.display.name());
     EXPECT_EQ(status, 0) << "the probe found the program's window";
-    return RunningProgram::readFile(RunningProgram::artefact("probe", ".log"));
+    return readFile(artefact("probe", ".log"));
 }
 
 Launch underWine()
 {
     Launch launch;
     launch.binary = "wine";
-    launch.options = {MIRABUZ_BINARY};
+    launch.options = {MIRABUZ_EXE};
     return launch;
 }
 
@@ -93,40 +102,40 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
     ASSERT_TRUE(running.waitForWindow(60));
     EXPECT_EQ(running.output(), "") << "freeglut, Wine or the program said something at start";
 
-    EXPECT_EQ(utf8Property(running.x(), running.window, "_NET_WM_NAME"), title) << "the Czech letters kept";
+    EXPECT_EQ(utf8Property(running.connection(), running.window, "_NET_WM_NAME"), title) << "the Czech letters kept";
     // A Unicode window, whose title reads right for whoever asks for it.
     EXPECT_EQ(probeWindow(running), "unicode 1\ntitle " + title + "\nclient 640x480\n");
     // Wine hands the icon of the window's class, the .exe's GLUT_ICON, on:
     // the square's red corner bottom left, its blue corner top right.
-    const Picture icon = iconPicture(running.x(), running.window, 32);
-    ASSERT_EQ(icon.width, 32) << "icons: " << iconSizes(running.x(), running.window);
+    const Picture icon = iconPicture(running.connection(), running.window, 32);
+    ASSERT_EQ(icon.width, 32) << "icons: " << iconSizes(running.connection(), running.window);
     EXPECT_TRUE(similar(icon.at(3, 28), {218, 36, 10}, 40));
     EXPECT_TRUE(similar(icon.at(27, 5), {13, 101, 166}, 40));
     const Geometry window = running.geometry();
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 480);
     EXPECT_TRUE(showsScene(running, standardCamera()));
-    savePng(running.picture(), RunningProgram::artefact("standard"));
+    savePng(running.picture(), artefact("standard"));
 
     // The menu with every letter, lit while dragged onto.
     const Window on = chooseChaseEntry(running, 200, 150, "menu");
     ASSERT_NE(on, 0u) << "the menu's entry brings up the message captioned Mirabuz";
-    EXPECT_EQ(transientFor(running.x(), on), running.window) << "owned by the GLUT window";
+    EXPECT_EQ(transientFor(running.connection(), on), running.window) << "owned by the GLUT window";
     sleepFor(0.3);
-    savePng(screen(running.x()), RunningProgram::artefact("message-on"));
-    const Geometry box = geometryOf(running.x(), on);
+    savePng(screen(running.connection()), artefact("message-on"));
+    const Geometry box = geometryOf(running.connection(), on);
     EXPECT_NEAR(2 * box.x + box.width, 2 * window.x + window.width, 2 * 3) << "centred over the window";
     EXPECT_NEAR(2 * box.y + box.height, 2 * window.y + window.height, 2 * 3);
-    EXPECT_TRUE(dismissMessage(running.x(), on, XK_Return));
+    EXPECT_TRUE(dismissMessage(running.connection(), on, XK_Return));
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
 
     const Window off = chooseChaseEntry(running, 400, 300);
     ASSERT_NE(off, 0u);
-    EXPECT_TRUE(dismissMessage(running.x(), off, XK_Escape));
+    EXPECT_TRUE(dismissMessage(running.connection(), off, XK_Escape));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 
     running.pointAt(320, 240);
-    tapKey(running.x(), XK_Escape);
+    tapKey(running.connection(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(30), 0);
     WinePrefix::shutDown();
 }
@@ -144,11 +153,11 @@ TEST(Windows, SizesItsWindowForTheDisplaysScale)
     EXPECT_TRUE(waitUntil([&] { return running.geometry().width == 960; }, 5));
     EXPECT_EQ(running.geometry().height, 720);
     EXPECT_TRUE(showsScene(running, standardCamera()));
-    savePng(running.picture(), RunningProgram::artefact("150-percent"));
+    savePng(running.picture(), artefact("150-percent"));
     // Without a window manager, Wine makes a window active when it is
     // clicked; a left click does nothing else.
     running.pointAt(320, 240);
-    clickButton(running.x(), 1);
+    clickButton(running.connection(), 1);
 
     // The middle button aims in the window's logical pixels, as the window
     // is sized: the same place in the window gives the same view as at 100 %.
@@ -158,11 +167,11 @@ TEST(Windows, SizesItsWindowForTheDisplaysScale)
     };
     for (const Aim& aim : {Aim{0, 0, 0, 0}, Aim{525, 525, 350, 350}, Aim{959, 719, 639, 479}}) {
         running.pointAt(aim.physicalColumn, aim.physicalRow);
-        clickButton(running.x(), 2);
+        clickButton(running.connection(), 2);
         EXPECT_TRUE(showsScene(running, aimedCamera(aim.column, aim.row)))
             << "clicked at " << aim.physicalColumn << ", " << aim.physicalRow;
     }
-    tapKey(running.x(), XK_Escape);
+    tapKey(running.connection(), XK_Escape);
     EXPECT_EQ(running.program->waitForExit(30), 0);
     WinePrefix::shutDown();
 }
@@ -174,7 +183,7 @@ TEST(Windows, DesktopLayerAsksWglForSwapSync)
     WinePrefix prefix;
     ASSERT_TRUE(prefix.booted()) << "wineboot";
     EXPECT_EQ(WinePrefix::run({"wine", DESKTOP_WIN_TEST}, "desktop"), 0);
-    const std::string output = RunningProgram::readFile(RunningProgram::artefact("desktop", ".log"));
+    const std::string output = readFile(artefact("desktop", ".log"));
     EXPECT_NE(output.find("Windows desktop layer: every check passed"), std::string::npos) << output;
 }
 

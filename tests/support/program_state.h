@@ -1,4 +1,4 @@
-// The program's global state, as the unit tests see and reset it.
+// The program's global state, as the unit and render tests see and reset it.
 #pragma once
 
 #include "mirabuz.h"

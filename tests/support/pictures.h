@@ -1,8 +1,7 @@
-// A captured picture and the pixel probes that say whether it shows the
-// scene's static objects where a camera puts them.
+// Pictures: what a window shows, read from the X server, compared and saved.
 #pragma once
 
-#include "camera.h"
+#include "x_types.h"
 
 #include <string>
 #include <vector>
@@ -28,17 +27,15 @@ bool findNear(const Picture& picture, double column, double row, int radius, Rgb
 // How many pixels differ between two pictures; pictures of different sizes
 // differ everywhere. Throws on an empty picture.
 long countDifferences(const Picture& a, const Picture& b);
+// The colour most of the picture has.
+Rgb mostCommonColour(const Picture& picture);
 bool savePng(const Picture& picture, const std::string& path);
 
-struct Probes {
-    int checked = 0;
-    std::vector<std::string> failures;
-};
-
-// The square's corners, the background around it, the path, the sphere and
-// the cube, as `camera` shows them. Only points inside the picture count.
-Probes probeStaticScene(const Picture& picture, const Camera& camera);
-// The teapot's colour near where `camera` shows `teapot`.
-bool showsTeapotAt(const Picture& picture, const Camera& camera, Vec3 teapot, int radius);
-
-constexpr Rgb teapotColour{255, 51, 77};
+// What the window shows; throws if it cannot be read (the window is gone or
+// unmapped), so that a failed grab never passes for a picture.
+Picture grab(Display* display, Window window);
+// The same, empty if it cannot be read: for polling a window that may not be
+// there yet.
+Picture tryGrab(Display* display, Window window);
+// The whole screen.
+Picture screen(Display* display);

@@ -1,12 +1,8 @@
-#include "picture.h"
+#include "scene_probes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,61 +40,6 @@ bool insideQuad(const WindowPoint (&quad)[4], double column, double row, double 
 }
 
 } // namespace
-
-bool similar(Rgb a, Rgb b, int tolerance)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-bool findNear(const Picture& picture, double column, double row, int radius, Rgb colour, int tolerance)
-{
-    for (int r = int(row) - radius; r <= int(row) + radius; ++r)
-        for (int c = int(column) - radius; c <= int(column) + radius; ++c)
-            if (picture.contains(c, r) && similar(picture.at(c, r), colour, tolerance))
-                return true;
-    return false;
-}
-
-long countDifferences(const Picture& a, const Picture& b)
-{
-    // An empty picture is a grab that never happened: comparing it would
-    // find nothing and prove nothing.
-    if (a.pixels.empty() || b.pixels.empty())
-        throw std::invalid_argument("countDifferences: an empty picture (a failed grab?) cannot be compared");
-    if (a.width != b.width || a.height != b.height)
-        return long(std::max(a.pixels.size(), b.pixels.size()));
-    long count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        count += !similar(a.pixels[i], b.pixels[i], 0);
-    return count;
-}
-
-bool savePng(const Picture& picture, const std::string& path)
-{
-    // ImageMagick turns a binary PPM into the PNG.
-    const std::string ppm = path + ".ppm";
-    FILE* file = std::fopen(ppm.c_str(), "wb");
-    if (!file)
-        return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", picture.width, picture.height);
-    for (const Rgb& p : picture.pixels) {
-        const unsigned char bytes[3] = {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
-                                        static_cast<unsigned char>(p.b)};
-        std::fwrite(bytes, 1, 3, file);
-    }
-    std::fclose(file);
-    // Run without a shell, so that no path can change the command.
-    const pid_t child = fork();
-    if (child == 0) {
-        execlp("convert", "convert", ppm.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    const bool converted =
-        child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::remove(ppm.c_str());
-    return converted;
-}
 
 Probes probeStaticScene(const Picture& picture, const Camera& camera)
 {

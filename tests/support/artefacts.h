@@ -1,0 +1,13 @@
+// The files the tests make and read: screenshots, what programs print,
+// answers of the program's probe. They are kept in build/test/tests/artefacts,
+// named after the test that made them.
+#pragma once
+
+#include <string>
+
+// "<test>-<name><extension>" for the current test, such as a screenshot.
+std::string artefact(const std::string& name, const std::string& extension = ".png");
+// "<suite>.<test><extension>" for the current test: one file of its kind per test.
+std::string testFile(const std::string& extension);
+// What a file holds; empty if it cannot be read.
+std::string readFile(const std::string& path);

@@ -1,0 +1,36 @@
+#include "input.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+void movePointer(Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+}
+
+void pressButton(Display* display, int button)
+{
+    XTestFakeButtonEvent(display, unsigned(button), True, CurrentTime);
+    XSync(display, False);
+}
+
+void releaseButton(Display* display, int button)
+{
+    XTestFakeButtonEvent(display, unsigned(button), False, CurrentTime);
+    XSync(display, False);
+}
+
+void clickButton(Display* display, int button)
+{
+    pressButton(display, button);
+    releaseButton(display, button);
+}
+
+void tapKey(Display* display, unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}

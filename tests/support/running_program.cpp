@@ -1,0 +1,167 @@
+#include "running_program.h"
+
+#include "artefacts.h"
+#include "input.h"
+#include "scene_probes.h"
+#include "waiting.h"
+#include "window_properties.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+std::string outputPath() { return testFile(".log"); }
+std::string probePath() { return testFile(".probe"); }
+
+} // namespace
+
+Launch Launch::with(std::vector<std::string> options, std::vector<std::string> serverOptions)
+{
+    Launch launch;
+    launch.options = std::move(options);
+    launch.serverOptions = std::move(serverOptions);
+    return launch;
+}
+
+RunningProgram::RunningProgram(const Launch& launch) : display(1280, 1024, launch.serverOptions)
+{
+    if (!launch.windowManager.empty())
+        windowManager = std::make_unique<WindowManager>(display, launch.windowManager);
+    std::vector<std::string> argv = {launch.binary.empty() ? MIRABUZ_BINARY : launch.binary};
+    argv.insert(argv.end(), launch.options.begin(), launch.options.end());
+    if (launch.displayOption)
+        argv.insert(argv.end(), {"-display", display.name()});
+    const std::string displayVariable = launch.displayOption ? "" : display.name();
+    std::optional<std::vector<std::string>> environment = launch.environment;
+    if (launch.probe) {
+        if (!environment)
+            environment = currentEnvironment();
+        environment->push_back(std::string("LD_PRELOAD=") + PROGRAM_PROBE);
+        environment->push_back("MIRABUZ_PROBE=" + probePath());
+    }
+    program = std::make_unique<Process>(argv, displayVariable, outputPath(), environment ? &*environment : nullptr);
+}
+
+RunningProgram::ProbeReport RunningProgram::askProbe() const
+{
+    const std::string report = probePath();
+    std::remove(report.c_str());
+    if (FILE* request = std::fopen((report + ".request").c_str(), "w"))
+        std::fclose(request);
+    ProbeReport answer;
+    waitUntil([&] { return !readFile(report).empty(); }, 10);
+    std::istringstream fields(readFile(report));
+    std::string name;
+    while (fields >> name)
+        if (name == "heap")
+            fields >> answer.heap;
+        else if (name == "eventData")
+            fields >> answer.eventData;
+        else if (name == "locale")
+            fields >> answer.locale;
+    if (answer.heap < 0)
+        throw std::runtime_error("the program's probe did not answer within 10 seconds");
+    return answer;
+}
+
+bool RunningProgram::waitForWindow(double seconds)
+{
+    return waitUntil([&] { return (window = drawnProgramWindow(connection())) != 0; }, seconds);
+}
+
+void RunningProgram::pointAt(int column, int row) const
+{
+    const Geometry g = geometry();
+    movePointer(connection(), g.x + column, g.y + row);
+}
+
+std::string RunningProgram::output() const { return readFile(outputPath()); }
+
+namespace {
+
+bool isProgramTitle(const std::string& title) { return title.rfind("Q417", 0) == 0; }
+
+} // namespace
+
+Window programWindow(Display* display)
+{
+    for (Window window : clientWindows(display))
+        if (isProgramTitle(utf8Property(display, window, "_NET_WM_NAME")))
+            return window;
+    return 0;
+}
+
+Window drawnProgramWindow(Display* display)
+{
+    const Window window = findWindow(display, isProgramTitle);
+    if (!window)
+        return 0;
+    for (const Rgb& p : tryGrab(display, window).pixels)
+        if (p.r || p.g || p.b)
+            return window;
+    return 0;
+}
+
+Window messageWindow(Display* display)
+{
+    return findWindow(display, [](const std::string& name) { return name == "Mirabuz"; });
+}
+
+bool dismissMessage(Display* display, Window message, unsigned long key)
+{
+    XSetInputFocus(display, message, RevertToPointerRoot, CurrentTime);
+    tapKey(display, key);
+    return waitUntil([&] { return messageWindow(display) == 0; }, 10);
+}
+
+::testing::AssertionResult showsScene(const RunningProgram& running, const Camera& camera)
+{
+    Probes probes;
+    Picture picture;
+    const bool matched = waitUntil(
+        [&] {
+            picture = running.picture();
+            probes = probeStaticScene(picture, camera);
+            return probes.failures.empty() && probes.checked >= 5;
+        },
+        5);
+    if (matched)
+        return ::testing::AssertionSuccess();
+    savePng(picture, artefact("mismatch"));
+    auto failure = ::testing::AssertionFailure() << probes.checked << " probes, failing:";
+    for (const std::string& f : probes.failures)
+        failure << " " << f;
+    return failure;
+}
+
+::testing::AssertionResult teapotStaysInTheMiddle(const RunningProgram& running)
+{
+    const auto inTheMiddle = [](const Picture& picture) {
+        return findNear(picture, picture.width / 2.0, picture.height / 2.0, picture.width / 20, teapotColour, 40);
+    };
+    // The program may take a moment to resume after a message.
+    waitUntil([&] { return inTheMiddle(running.picture()); }, 5);
+    for (int i = 0; i < 5; ++i) {
+        const Picture picture = running.picture();
+        if (!inTheMiddle(picture)) {
+            savePng(picture, artefact("not-chasing"));
+            return ::testing::AssertionFailure() << "no teapot in the middle of picture " << i;
+        }
+        sleepFor(0.1);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expectMiddleClicksAimAtTheCorners(const RunningProgram& running)
+{
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{639, 479}}) {
+        running.pointAt(column, row);
+        clickButton(running.connection(), 2);
+        EXPECT_TRUE(showsScene(running, aimedCamera(column, row))) << "aimed at " << column << ", " << row;
+    }
+}

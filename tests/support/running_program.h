@@ -1,0 +1,90 @@
+// The real mirabuz binary running on a private Xvfb, found and watched from
+// the outside as a user's desktop would see it.
+#pragma once
+
+#include "camera.h"
+#include "pictures.h"
+#include "process.h"
+#include "virtual_display.h"
+#include "window_manager.h"
+#include "window_tree.h"
+#include "x_types.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Launch {
+    std::vector<std::string> options;       // the program's command line
+    std::vector<std::string> serverOptions; // for Xvfb
+    // What runs: empty for the program built here, or another (Wine...).
+    std::string binary;
+    // The window manager ("openbox", "metacity") that manages the display, as
+    // on a desktop; none if empty.
+    std::string windowManager;
+    // Name the display with GLUT's -display instead of DISPLAY.
+    bool displayOption = false;
+    // The program's exact environment ("NAME=value" each; DISPLAY is added
+    // unless displayOption); without it, the test's own is inherited.
+    std::optional<std::vector<std::string>> environment;
+    // Preload the probe (tests/support/program_probe.cpp), so the test can
+    // ask the program for its heap and locale.
+    bool probe = false;
+
+    static Launch with(std::vector<std::string> options, std::vector<std::string> serverOptions = {});
+};
+
+class RunningProgram {
+public:
+    explicit RunningProgram(const Launch& launch = {});
+
+    // What the preloaded probe reads inside the program at its next frame.
+    struct ProbeReport {
+        long heap = -1;      // bytes of heap in use
+        long eventData = -1; // X input events whose data was claimed and never freed
+        std::string locale;  // LC_ALL, as setlocale names it
+    };
+    ProbeReport askProbe() const;
+
+    // Waits for the main window and its first frame.
+    bool waitForWindow(double seconds = 20);
+
+    // The test's own connection to the program's display.
+    Display* connection() const { return display.display(); }
+    Picture picture() const { return grab(connection(), window); }
+    Geometry geometry() const { return geometryOf(connection(), window); }
+    // Moves the pointer to a point of the window.
+    void pointAt(int column, int row) const;
+    // What the program printed.
+    std::string output() const;
+
+    VirtualDisplay display;
+    std::unique_ptr<WindowManager> windowManager;
+    std::unique_ptr<Process> program;
+    Window window = 0;
+};
+
+// mirabuz's main window (its title begins "Q417"), mapped or not; 0 if none.
+Window programWindow(Display* display);
+// mirabuz's main window once it shows its first frame; 0 until then.
+Window drawnProgramWindow(Display* display);
+
+// The chase switch's message, while it is up.
+Window messageWindow(Display* display);
+// Focuses the message and presses `key` (Return or Escape) to dismiss it;
+// there is no window manager to give it focus.
+bool dismissMessage(Display* display, Window message, unsigned long key = XK_Return);
+
+// Waits for the picture to satisfy the probes of `camera`, which it does once
+// the program has handled the input that changed its view.
+::testing::AssertionResult showsScene(const RunningProgram& running, const Camera& camera);
+// In the chase view the camera follows the teapot one frame behind, so the
+// teapot stays near the middle of the window.
+::testing::AssertionResult teapotStaysInTheMiddle(const RunningProgram& running);
+// Middle clicks at the window's top left and bottom right corners aim the
+// camera at the points those window coordinates stand for.
+void expectMiddleClicksAimAtTheCorners(const RunningProgram& running);
