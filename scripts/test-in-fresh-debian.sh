@@ -2,7 +2,9 @@
 # Runs the README's two commands as a new user would on another Debian
 # release: makes a fresh root of RELEASE (default trixie, Debian 13) with
 # mmdebstrap from the Debian archive this machine's apt uses, clones this
-# repository's committed HEAD into it, and inside it (entered with chroot)
+# repository's committed HEAD into it (under ~/src, a usual place for a
+# checkout, whose name the checks must not take for our own src/), and
+# inside it (entered with chroot)
 # runs scripts/test.sh, then scripts/run.sh without a display and checks
 # the screenshot it saves. Nothing is kept between runs but the logs and the
 # screenshot, in build/debian-RELEASE/.
@@ -43,7 +45,8 @@ cleanup() {
     for mount in dev/pts dev proc sys; do
         if mountpoint -q "$fresh/$mount"; then umount -R "$fresh/$mount" || true; fi
     done
-    rm -rf "$fresh"
+    # Never into what is still mounted there: the machine's own /dev.
+    rm -rf --one-file-system "$fresh" || echo "Left $fresh: something is still mounted in it" >&2
 }
 trap cleanup EXIT
 
@@ -56,10 +59,11 @@ for mount in proc sys dev; do
     mount --make-rslave "$fresh/$mount"
 done
 cp /etc/resolv.conf "$fresh/etc/resolv.conf"
-git clone --quiet --no-local "$root" "$fresh/root/mirabuz"
+checkout=/root/src/mirabuz
+git clone --quiet --no-local "$root" "$fresh$checkout"
 echo "Root made in $((SECONDS - started)) s; the test command in it:"
 
-inside() { chroot "$fresh" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 bash -c "cd /root/mirabuz && $1"; }
+inside() { chroot "$fresh" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 bash -c "cd $checkout && $1"; }
 status=0
 inside scripts/test.sh >"$out/test.log" 2>&1 || status=$?
 tail -n 8 "$out/test.log"
