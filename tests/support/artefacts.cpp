@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +29,17 @@ std::string artefact(const std::string& name, const std::string& extension)
 std::string testFile(const std::string& extension)
 {
     return fileName(std::string(currentTest().test_suite_name()) + "." + currentTest().name() + extension);
+}
+
+std::string runLog(const std::string& name)
+{
+    static const std::string run = [] {
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+        return std::string(stamp) + "-" + std::to_string(getpid());
+    }();
+    return artefact(name + "-" + run, ".log");
 }
 
 std::string readFile(const std::string& path)

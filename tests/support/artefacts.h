@@ -9,5 +9,8 @@
 std::string artefact(const std::string& name, const std::string& extension = ".png");
 // "<suite>.<test><extension>" for the current test: one file of its kind per test.
 std::string testFile(const std::string& extension);
+// "<test>-<name>-<when this run began>.log", for what a command printed: each
+// run keeps its own, so that a failure's words outlive the next run.
+std::string runLog(const std::string& name);
 // What a file holds; empty if it cannot be read.
 std::string readFile(const std::string& path);

@@ -69,9 +69,26 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
     return answer;
 }
 
-bool RunningProgram::waitForWindow(double seconds)
+::testing::AssertionResult RunningProgram::waitForWindow(double seconds)
 {
-    return waitUntil([&] { return (window = drawnProgramWindow(connection())) != 0; }, seconds);
+    if (waitUntil([&] { return (window = drawnProgramWindow(connection())) != 0; }, seconds))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "no window with a frame drawn within " << seconds << " s; ";
+    const int status = program->waitForExit(0);
+    if (status == -1)
+        failure << "the program runs";
+    else
+        failure << "the program ended with status " << status;
+    failure << ", saying \"" << output() << "\"; windows on the screen:";
+    for (const Window shown : clientWindows(connection())) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(connection(), shown, &attributes);
+        const Geometry g = geometryOf(connection(), shown);
+        failure << " \"" << utf8Property(connection(), shown, "_NET_WM_NAME") << "\" " << g.width << "x" << g.height
+                << "+" << g.x << "+" << g.y << (attributes.map_state == IsViewable ? "" : " (not shown)");
+    }
+    savePng(tryGrab(connection(), DefaultRootWindow(connection())), artefact("no-window"));
+    return failure;
 }
 
 void RunningProgram::pointAt(int column, int row) const

@@ -50,8 +50,10 @@ public:
     };
     ProbeReport askProbe() const;
 
-    // Waits for the main window and its first frame.
-    bool waitForWindow(double seconds = 20);
+    // Waits for the main window and its first frame. If none comes, says
+    // what there is instead (whether the program runs, what it printed, the
+    // windows on the screen) and saves a screenshot.
+    ::testing::AssertionResult waitForWindow(double seconds = 20);
 
     // The test's own connection to the program's display.
     Display* connection() const { return display.display(); }

@@ -16,6 +16,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,11 +40,24 @@ public:
         setenv("WINEDEBUG", "-all", 1);
         // Mono and Gecko are not needed; don't offer to install them.
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-        booted_ = run({"wineboot", "--init"}, "wineboot") == 0;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = run({"wineboot", "--init"}, "wineboot", "", "err+all");
+        booted_ = status == 0;
+        boot_ = "wineboot --init ended with status " + std::to_string(status) + " after " +
+                std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()) +
+                " s, saying: " + readFile(lastLog_);
     }
     ~WinePrefix()
     {
         shutDown();
+        // Debian's Wine keeps the server's socket in a folder of its own,
+        // /tmp/wine-XXXXXX, named in the prefix, and leaves it there.
+        const std::string serverFolder = readFile(path_ + "/wineserver");
+        const std::string made = "wine-";
+        if (serverFolder.size() == made.size() + 6 && serverFolder.rfind(made, 0) == 0 &&
+            std::all_of(serverFolder.begin() + long(made.size()), serverFolder.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            std::filesystem::remove_all("/tmp/" + serverFolder);
         std::filesystem::remove_all(path_);
     }
     // Ends what Wine still runs for the prefix, while its display is there.
@@ -50,19 +66,31 @@ public:
     WinePrefix& operator=(const WinePrefix&) = delete;
 
     bool booted() const { return booted_; }
+    // How the boot went: wineboot's status, time and words.
+    const std::string& boot() const { return boot_; }
 
     // Runs a command of Wine's without a display, waits for it and for the
     // Wine server it started (which must not outlive it without a display),
-    // and returns its exit status; what it printed goes to the artefact
-    // `log`.log.
-    static int run(const std::vector<std::string>& command, const std::string& log, const std::string& display = "")
+    // and returns its exit status; what it printed goes to this run's log
+    // `log` (runLog), with Wine's messages of `debug` (WINEDEBUG) if given.
+    static int run(const std::vector<std::string>& command, const std::string& log, const std::string& display = "",
+                   const std::string& debug = "")
     {
-        Process process(command, display, artefact(log, ".log"));
+        lastLog_ = runLog(log);
+        std::vector<std::string> environment;
+        for (const std::string& variable : currentEnvironment())
+            if (debug.empty() || variable.rfind("WINEDEBUG=", 0) != 0)
+                environment.push_back(variable);
+        if (!debug.empty())
+            environment.push_back("WINEDEBUG=" + debug);
+        Process process(command, display, lastLog_, &environment);
         const int status = process.waitForExit(120);
         if (display.empty())
             Process({"wineserver", "--wait"}, "").waitForExit(60);
         return status;
     }
+    // Where the last command's words went.
+    static const std::string& lastLog() { return lastLog_; }
 
     // The scale Windows is set to: 96 dots per inch at 100 %, 144 at 150 %.
     static bool setDpi(int dpi)
@@ -75,6 +103,8 @@ public:
 private:
     std::string path_;
     bool booted_ = false;
+    std::string boot_;
+    static inline std::string lastLog_;
 };
 
 // What the probe (tests/windows/window_probe.cpp) finds out about the
@@ -83,7 +113,7 @@ std::string probeWindow(const RunningProgram& running)
 {
     const int status = WinePrefix::run({"wine", WINDOW_PROBE}, "probe", running.display.name());
     EXPECT_EQ(status, 0) << "the probe found the program's window";
-    return readFile(artefact("probe", ".log"));
+    return readFile(WinePrefix::lastLog());
 }
 
 Launch underWine()
@@ -97,7 +127,7 @@ Launch underWine()
 TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
 {
     WinePrefix prefix;
-    ASSERT_TRUE(prefix.booted()) << "wineboot";
+    ASSERT_TRUE(prefix.booted()) << prefix.boot();
     RunningProgram running(underWine());
     ASSERT_TRUE(running.waitForWindow(60));
     EXPECT_EQ(running.output(), "") << "freeglut, Wine or the program said something at start";
@@ -145,7 +175,7 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
 TEST(Windows, SizesItsWindowForTheDisplaysScale)
 {
     WinePrefix prefix;
-    ASSERT_TRUE(prefix.booted()) << "wineboot";
+    ASSERT_TRUE(prefix.booted()) << prefix.boot();
     ASSERT_TRUE(WinePrefix::setDpi(144));
     RunningProgram running(underWine());
     ASSERT_TRUE(running.waitForWindow(60));
@@ -181,9 +211,9 @@ TEST(Windows, SizesItsWindowForTheDisplaysScale)
 TEST(Windows, DesktopLayerAsksWglForSwapSync)
 {
     WinePrefix prefix;
-    ASSERT_TRUE(prefix.booted()) << "wineboot";
+    ASSERT_TRUE(prefix.booted()) << prefix.boot();
     EXPECT_EQ(WinePrefix::run({"wine", DESKTOP_WIN_TEST}, "desktop"), 0);
-    const std::string output = readFile(artefact("desktop", ".log"));
+    const std::string output = readFile(WinePrefix::lastLog());
     EXPECT_NE(output.find("Windows desktop layer: every check passed"), std::string::npos) << output;
 }
 
