@@ -133,6 +133,15 @@ start_xvfb() {
     return 1
 }
 
+# Whether the picture $1 shows the scene rather than an empty or black
+# window: the square's colours fill much of it.
+check_screenshot() {
+    local colours
+    colours=$(convert "$1" -format '%k' info:) || return 1
+    [ "$colours" -gt 1000 ] || { echo "the screenshot $1 has only $colours colours" >&2; return 1; }
+    echo "the screenshot $1 has $colours colours"
+}
+
 # Installs what the program needs and builds it in build/release; sets
 # BUILD. The author set in that folder's cache stays.
 build_release() {

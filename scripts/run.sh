@@ -19,7 +19,11 @@ trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
 DISPLAY=$XVFB_DISPLAY "$build/mirabuz" "$@" &
 program=$!
 sleep 5
+kill -0 "$program" 2>/dev/null || { wait "$program" || true; echo "Mirabuz ended before its screenshot" >&2; exit 1; }
+# The program's window, wherever and however large its options made it.
+window=$(DISPLAY=$XVFB_DISPLAY xwininfo -root -tree | awk '/"Q417/ {print $1; exit}')
+[ -n "$window" ] || { echo "Mirabuz shows no window" >&2; exit 1; }
 shot="$build/mirabuz-screenshot.png"
-import -display "$XVFB_DISPLAY" -window root -crop 640x480+0+0 "$shot"
+import -display "$XVFB_DISPLAY" -window "$window" "$shot"
 kill "$program" 2>/dev/null || true
 echo "Screenshot saved to $shot"

@@ -76,8 +76,5 @@ inside 'env -u DISPLAY scripts/run.sh' >"$out/run.log" 2>&1 || {
 }
 shot=$(sed -n 's/^Screenshot saved to //p' "$out/run.log")
 [ -n "$shot" ] && cp "$fresh$shot" "$out/screenshot.png" || { cat "$out/run.log"; echo "FAIL: no screenshot"; exit 1; }
-# The scene, not a black window: the square's colours fill much of it.
-colours=$(convert "$out/screenshot.png" -format '%k' info:)
-[ "$colours" -gt 1000 ] || { echo "FAIL: the screenshot has only $colours colours"; exit 1; }
-echo "scripts/run.sh saved a screenshot of $colours colours: $out/screenshot.png"
+check_screenshot "$out/screenshot.png" || { echo "FAIL: scripts/run.sh saved no picture of the scene"; exit 1; }
 echo "Debian $release: both commands passed in $((SECONDS - started)) s"

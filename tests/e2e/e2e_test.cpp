@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +89,29 @@ TEST(EndToEnd, PictureKeepsChangingWithoutInput)
                           << " pictures taken three frames or more apart";
 }
 
+// Mesa's software renderer allocates and frees about a megabyte each frame;
+// given back to the system each time, it would be faulted in again in the
+// next frame (a hundred page faults, a fifth of the frame's time). The
+// program keeps its heap between frames, so once it runs a frame takes
+// next to none.
+TEST(EndToEnd, DrawsFrameAfterFrameWithoutPageFaults)
+{
+    Launch launch;
+    launch.probe = true;
+    RunningProgram running(launch);
+    ASSERT_TRUE(running.waitForWindow());
+    FrameCounter frames(running.connection(), running.window);
+    ASSERT_EQ(frames.waitForFrames(20, 30), 20) << "settled in";
+    const RunningProgram::ProbeReport before = running.askProbe();
+    ASSERT_EQ(frames.waitForFrames(100, 60), 100);
+    const RunningProgram::ProbeReport after = running.askProbe();
+    ASSERT_GE(after.frames - before.frames, 100);
+    const double perFrame = double(after.pageFaults - before.pageFaults) / double(after.frames - before.frames);
+    std::cout << "page faults per frame: " << perFrame << " over " << after.frames - before.frames << " frames"
+              << std::endl;
+    EXPECT_LT(perFrame, 10);
+}
+
 TEST(EndToEnd, MiddleClickAimsTheCameraAndResizingRestoresTheStandardView)
 {
     RunningProgram running;
@@ -146,6 +170,8 @@ TEST(EndToEnd, WithoutADisplayItSaysWhatIsMissingAndEndsWithStatusOne)
     };
     const Case cases[] = {
         {{}, "-display"},
+        // Set, but to nothing: no display either, not one named "".
+        {{"DISPLAY="}, "-display"},
         // A Wayland session without Xwayland.
         {{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"}, "Xwayland"},
     };

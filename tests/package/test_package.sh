@@ -54,12 +54,23 @@ usr="$work/root/usr"
 desktop="$usr/share/applications/mirabuz.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry"
 grep -qx 'Icon=mirabuz' "$desktop" || fail "the desktop entry names no icon"
+# What the menu starts is the program the package installs, in a window of
+# its own: no terminal opened beside it.
+exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$usr/bin/$exec" ] || fail "the desktop entry starts '$exec', which the package does not install in /usr/bin"
+[ "$(sed -n 's/^Terminal=//p' "$desktop")" = false ] || fail "the desktop entry does not say Terminal=false"
 metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net --pedantic "$metainfo" || fail "AppStream metadata"
 # The validator cannot know which desktop entries the package installs.
 launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ -n "$launchable" ] && [ -f "$usr/share/applications/$launchable" ] ||
     fail "the metadata launches '$launchable', which the package does not install"
+# Software centres search for the programs the metadata says it provides.
+binaries=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo")
+[ -n "$binaries" ] || fail "the metadata provides no binary"
+for binary in $binaries; do
+    [ -x "$usr/bin/$binary" ] || fail "the metadata provides the binary '$binary', which the package does not install"
+done
 zcat "$usr/share/man/man6/mirabuz.6.gz" >"$work/mirabuz.6"
 warnings=$(groff -ww -z -man "$work/mirabuz.6" 2>&1)
 [ -z "$warnings" ] || fail "the man page: $warnings"

@@ -19,15 +19,22 @@ Window openMenu(Display* display);
 // stays down.
 Window openMenuAt(const RunningProgram& running, int column, int row, double patience);
 
-// The letters of the menu's label as its picture shows them: runs of columns
-// with ink (whatever differs much from the menu's own background), split
-// into words at wider gaps; for each letter the highest row its ink reaches.
-// The menu's bevelled edge, two pixels wide, is left out.
-std::vector<std::vector<int>> labelLetterTops(const Picture& menu);
-// Whether the menu shows "konvičky zákeřné" with its carons: the "č" reaches
-// above the "o" before it, the "ř" above the "e", where a "c" and an "r"
-// would not.
-::testing::AssertionResult showsTheCarons(const Picture& menu);
+// A letter of the menu's label as its picture shows it: the columns its ink
+// spans, the highest row it reaches, and the accent drawn above it: "acute",
+// "caron", "circumflex", "grave", "dot" (an i's), "unknown", or empty.
+struct Letter {
+    int left, right, top;
+    std::string accent;
+};
+// The letters of the menu's label, word by word: runs of columns with ink
+// (whatever differs much from the menu's own background), split into words
+// at wider gaps. The menu's bevelled edge, two pixels wide, is left out.
+std::vector<std::vector<Letter>> labelLetters(const Picture& menu);
+// Whether the menu shows "Ne/pronásledování konvičky zákeřné" with every
+// letter: the words' letters, each accent by its shape (a caron's lowest
+// point in its middle, a circumflex's highest, an acute rising to the
+// right), and as much room on the right of the label as on the left.
+::testing::AssertionResult showsItsLabel(const Picture& menu);
 
 // Opens the menu with a right press at (column, row) of the window, chooses
 // its entry by dragging onto it and releasing, and returns the message this

@@ -1,7 +1,8 @@
 // Preloaded into the real program by the end-to-end tests to read what only
 // the process itself knows: how much heap it has in use, how many X input
 // events it has claimed the data of (XGetEventData) and not given back
-// (XFreeEventData), and which locale it runs in. The program is the ordinary
+// (XFreeEventData), which locale it runs in, and how many frames it has
+// shown and page faults it has taken so far. The program is the ordinary
 // binary; only those Xlib calls and GLX's swap, which GLUT calls every
 // frame, are wrapped. When the file MIRABUZ_PROBE.request exists, the next
 // swap writes the answer to MIRABUZ_PROBE and removes the request:
@@ -9,6 +10,8 @@
 //     heap <bytes in use>
 //     eventData <claimed and not freed>
 //     locale <LC_ALL as setlocale names it>
+//     frames <swaps so far>
+//     pageFaults <minor page faults so far>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -20,11 +23,13 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 std::mutex claimedLock;
+std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
 
 template <typename Function> Function next(const char* name)
@@ -48,8 +53,10 @@ void answerRequest()
         return;
     const std::string partial = std::string(report) + ".partial";
     if (FILE* file = std::fopen(partial.c_str(), "w")) {
-        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\n", mallinfo2().uordblks, claimedCount(),
-                     std::setlocale(LC_ALL, nullptr));
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\n", mallinfo2().uordblks,
+                     claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt);
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
         std::rename(partial.c_str(), report);
@@ -66,6 +73,7 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable)
     static const auto realSwap = next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
     answerRequest();
     realSwap(display, drawable);
+    ++frames;
 }
 
 Bool XGetEventData(Display* display, XGenericEventCookie* cookie)

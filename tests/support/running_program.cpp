@@ -64,6 +64,10 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.eventData;
         else if (name == "locale")
             fields >> answer.locale;
+        else if (name == "frames")
+            fields >> answer.frames;
+        else if (name == "pageFaults")
+            fields >> answer.pageFaults;
     if (answer.heap < 0)
         throw std::runtime_error("the program's probe did not answer within 10 seconds");
     return answer;

@@ -10,7 +10,8 @@ build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in cpack:cmake x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 wrestool:icoutils iconv:libc-bin; do
+for tool in cpack:cmake x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 wrestool:icoutils iconv:libc-bin \
+    python3:python3; do
     command -v "${tool%%:*}" >/dev/null || fail "missing tool: ${tool%%:*} (Debian package ${tool#*:})"
 done
 
@@ -58,11 +59,35 @@ for pair in "ProductName:Mirabuz" "FileVersion:$version" "ProductVersion:$versio
 done
 echo "version information: $(grep -A1 -x ProductName <<<"$details" | tail -1) $(grep -A1 -x FileVersion <<<"$details" | tail -1)"
 
+# Properties > Details shows the strings of the block the translation names:
+# the block's key is the translation's language and code page.
+translation=$(wrestool -x --raw --type=16 "$exe" | python3 -c '
+import re, struct, sys
+data = sys.stdin.buffer.read()
+key = "Translation".encode("utf-16-le") + b"\0\0"
+at = data.find(key) + len(key)
+at += -at % 4  # the value starts on a 32-bit boundary
+language, codepage = struct.unpack_from("<HH", data, at)
+block = re.search(re.escape("StringFileInfo".encode("utf-16-le")) + rb"\0\0.{0,40}?((?:[0-9A-Fa-f]\0){8})", data, re.S)
+print("%04X%04X %s" % (language, codepage, block.group(1).decode("utf-16-le").upper() if block else "none"))')
+read -r named block <<<"$translation"
+[ "$named" = "$block" ] || fail "the version information's translation is $named, its strings are in block $block"
+echo "version information: translation $named, the strings' block"
+
 # The manifest: today's controls, aware of each display's scale, for
 # Windows 10 and 11, run as the user.
 manifest=$(wrestool -x --raw --type=24 "$exe")
+# Windows refuses to start a program whose manifest names another
+# architecture than its own ("side-by-side configuration is incorrect").
+case $(x86_64-w64-mingw32-objdump -f "$exe" | sed -n 's/^architecture: \([^,]*\).*/\1/p') in
+    i386:x86-64) architecture=amd64 ;;
+    i386) architecture=x86 ;;
+    *) fail "mirabuz.exe is of an architecture this check does not know" ;;
+esac
+named=$(grep -o '<assemblyIdentity[^>]*name="Mirabuz"[^>]*>' <<<"$manifest" | grep -o 'processorArchitecture="[^"]*"')
+[ "$named" = "processorArchitecture=\"$architecture\"" ] || fail "the manifest names $named for a program of $architecture"
 for needle in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>PerMonitorV2, PerMonitor</dpiAwareness>' \
     '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' 'level="asInvoker"'; do
     grep -qF "$needle" <<<"$manifest" || fail "the manifest lacks $needle"
 done
-echo "manifest: common controls 6, per-monitor DPI aware, Windows 10/11, as invoker"
+echo "manifest: $architecture as the program, common controls 6, per-monitor DPI aware, Windows 10/11, as invoker"

@@ -1,8 +1,9 @@
-// The Windows desktop layer's swap sync against a recorder of the WGL calls
-// it makes, cross-built and run under Wine: WGL is played by the test, so
-// what the program asks of the driver is seen exactly. Windows' own
-// functions are reached through their import pointers (__imp_...), which
-// this program fills in instead of linking opengl32.dll.
+// The Windows desktop layer, cross-built and run under Wine: its swap sync
+// against a recorder of the WGL calls it makes, and the size it gives its
+// window when the window moves to a display of another scale. WGL is played
+// by the test, so what the program asks of the driver is seen exactly.
+// Windows' own functions are reached through their import pointers
+// (__imp_...), which this program fills in instead of linking opengl32.dll.
 #include "desktop.h"
 
 #include <windows.h>
@@ -31,7 +32,9 @@ PROC WINAPI getProcAddress(LPCSTR name)
     return nullptr;
 }
 
-HDC WINAPI getCurrentDc() { return nullptr; }
+// The device context of GLUT's current window, as WGL would report it.
+HDC currentDc = nullptr;
+HDC WINAPI getCurrentDc() { return currentDc; }
 
 int failures = 0;
 
@@ -47,6 +50,40 @@ void expect(const std::string& what, const std::vector<std::string>& expected)
         std::printf("FAILED: %s: calls \"%s\", expected \"%s\"\n", what.c_str(), got.c_str(), want.c_str());
         ++failures;
     }
+}
+
+// Windows suggests a window's new place and size when it moves to a display
+// of another scale (WM_DPICHANGED); the layer takes exactly that.
+void expectTheSuggestedSize()
+{
+    WNDCLASSA glutClass{};
+    glutClass.lpfnWndProc = DefWindowProcA; // freeglut's procedure, which ours wraps
+    glutClass.hInstance = GetModuleHandleA(nullptr);
+    glutClass.lpszClassName = "GLUT-like";
+    RegisterClassA(&glutClass);
+    const HWND window = CreateWindowExA(0, "GLUT-like", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                                        glutClass.hInstance, nullptr);
+    if (!window) {
+        std::printf("FAILED: no window to move (is there a display?)\n");
+        ++failures;
+        return;
+    }
+    currentDc = GetDC(window);
+    desktop::showWindowTitle("Mirabuz"); // the layer takes over the window's messages
+    RECT suggested{50, 60, 50 + 960, 60 + 720};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT now{};
+    GetWindowRect(window, &now);
+    if (now.left != suggested.left || now.top != suggested.top || now.right != suggested.right ||
+        now.bottom != suggested.bottom) {
+        std::printf("FAILED: the window moved to a display at 150 %% is %ldx%ld+%ld+%ld, Windows suggested "
+                    "960x720+50+60\n",
+                    now.right - now.left, now.bottom - now.top, now.left, now.top);
+        ++failures;
+    }
+    ReleaseDC(window, currentDc);
+    currentDc = nullptr;
+    DestroyWindow(window);
 }
 
 } // namespace
@@ -77,6 +114,7 @@ int main()
         desktop::syncSwapsToRefresh();
         expect(c.what, c.calls);
     }
+    expectTheSuggestedSize();
     if (failures == 0)
         std::printf("Windows desktop layer: every check passed\n");
     return failures;

@@ -6,7 +6,11 @@
 //     title <the text WM_GETTEXT returns, asked with SendMessageW>
 //     client <width>x<height>
 //
-// or nothing if no window of the program's is found.
+// or nothing if no window of the program's is found. With the argument
+// "menus", it prints instead where each of the program's menu windows is,
+// shown or not (Wine 8 unmaps a hidden window, so the screen cannot tell):
+//
+//     menu <left>,<top> <shown or hidden>
 #include <windows.h>
 
 #include <cstdio>
@@ -30,9 +34,21 @@ BOOL CALLBACK visit(HWND window, LPARAM /*unused*/)
     return TRUE;
 }
 
+// freeglut's menus: tool windows of its class.
+BOOL CALLBACK printMenu(HWND window, LPARAM /*unused*/)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    RECT place{};
+    if (lstrcmpW(className, L"FREEGLUT") == 0 && (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
+        GetWindowRect(window, &place))
+        std::printf("menu %ld,%ld %s\n", place.left, place.top, IsWindowVisible(window) ? "shown" : "hidden");
+    return TRUE;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     // Lines end in \n, not \r\n, for the test that reads them on Linux.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -43,6 +59,10 @@ int main()
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
     if (setAwareness)
         setAwareness(reinterpret_cast<HANDLE>(-4)); // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (argc == 2 && lstrcmpA(argv[1], "menus") == 0) {
+        EnumWindows(printMenu, 0);
+        return 0;
+    }
     EnumWindows(visit, 0);
     if (!found)
         return 1;

@@ -9,6 +9,7 @@
 #include "pictures.h"
 #include "process.h"
 #include "running_program.h"
+#include "virtual_display.h"
 #include "waiting.h"
 #include "window_properties.h"
 #include "window_tree.h"
@@ -108,10 +109,14 @@ private:
 };
 
 // What the probe (tests/windows/window_probe.cpp) finds out about the
-// program's window, as other Windows programs see it.
-std::string probeWindow(const RunningProgram& running)
+// program's window, as other Windows programs see it, or with "menus" about
+// its menu's.
+std::string probeWindow(const RunningProgram& running, const std::string& what = "")
 {
-    const int status = WinePrefix::run({"wine", WINDOW_PROBE}, "probe", running.display.name());
+    std::vector<std::string> command = {"wine", WINDOW_PROBE};
+    if (!what.empty())
+        command.push_back(what);
+    const int status = WinePrefix::run(command, "probe", running.display.name());
     EXPECT_EQ(status, 0) << "the probe found the program's window";
     return readFile(WinePrefix::lastLog());
 }
@@ -163,6 +168,9 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
     ASSERT_NE(off, 0u);
     EXPECT_TRUE(dismissMessage(running.connection(), off, XK_Escape));
     EXPECT_TRUE(showsScene(running, standardCamera()));
+    // The closed menu is off the screen as well as hidden: Wine 10 leaves a
+    // hidden menu's X window mapped, and its picture would stay for good.
+    EXPECT_EQ(probeWindow(running, "menus"), "menu -32000,-32000 hidden\n");
 
     running.pointAt(320, 240);
     tapKey(running.connection(), XK_Escape);
@@ -207,14 +215,18 @@ TEST(Windows, SizesItsWindowForTheDisplaysScale)
 }
 
 // The Windows desktop layer asks the driver for swaps synced to the
-// display, against a recorder of WGL (tests/windows/desktop_win_test.cpp).
-TEST(Windows, DesktopLayerAsksWglForSwapSync)
+// display, against a recorder of WGL, and takes the size Windows suggests
+// when its window moves to a display of another scale
+// (tests/windows/desktop_win_test.cpp).
+TEST(Windows, DesktopLayerAsksWglForSwapSyncAndTakesTheSuggestedSize)
 {
     WinePrefix prefix;
     ASSERT_TRUE(prefix.booted()) << prefix.boot();
-    EXPECT_EQ(WinePrefix::run({"wine", DESKTOP_WIN_TEST}, "desktop"), 0);
+    const VirtualDisplay display;
+    EXPECT_EQ(WinePrefix::run({"wine", DESKTOP_WIN_TEST}, "desktop", display.name()), 0);
     const std::string output = readFile(WinePrefix::lastLog());
     EXPECT_NE(output.find("Windows desktop layer: every check passed"), std::string::npos) << output;
+    WinePrefix::shutDown();
 }
 
 } // namespace
