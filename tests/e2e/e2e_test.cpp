@@ -89,11 +89,11 @@ TEST(EndToEnd, PictureKeepsChangingWithoutInput)
                           << " pictures taken three frames or more apart";
 }
 
-// Mesa's software renderer allocates and frees about a megabyte each frame;
-// given back to the system each time, it would be faulted in again in the
-// next frame (a hundred page faults, a fifth of the frame's time). The
-// program keeps its heap between frames, so once it runs a frame takes
-// next to none.
+// Mesa's software renderer allocates and frees blocks of 64 KiB every frame;
+// given back to the system each time, they would be faulted in again in the
+// next frame (a hundred page faults and more), until glibc raises its own
+// limit after some 3,100 frames. The program keeps its heap between frames,
+// so from its first frames on a frame takes next to none.
 TEST(EndToEnd, DrawsFrameAfterFrameWithoutPageFaults)
 {
     Launch launch;
@@ -101,11 +101,12 @@ TEST(EndToEnd, DrawsFrameAfterFrameWithoutPageFaults)
     RunningProgram running(launch);
     ASSERT_TRUE(running.waitForWindow());
     FrameCounter frames(running.connection(), running.window);
-    ASSERT_EQ(frames.waitForFrames(20, 30), 20) << "settled in";
+    ASSERT_EQ(frames.waitForFrames(5, 30), 5) << "settled in";
     const RunningProgram::ProbeReport before = running.askProbe();
-    ASSERT_EQ(frames.waitForFrames(100, 60), 100);
+    ASSERT_EQ(frames.waitForFrames(40, 60), 40);
     const RunningProgram::ProbeReport after = running.askProbe();
-    ASSERT_GE(after.frames - before.frames, 100);
+    ASSERT_GE(after.frames - before.frames, 40);
+    ASSERT_LT(after.frames, 3000) << "measured in the frames where the heap setting counts";
     const double perFrame = double(after.pageFaults - before.pageFaults) / double(after.frames - before.frames);
     std::cout << "page faults per frame: " << perFrame << " over " << after.frames - before.frames << " frames"
               << std::endl;
