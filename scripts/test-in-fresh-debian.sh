@@ -5,9 +5,9 @@
 # repository's committed HEAD into it (under ~/src, a usual place for a
 # checkout, whose name the checks must not take for our own src/), and
 # inside it (entered with chroot)
-# runs scripts/test.sh, then scripts/run.sh without a display and checks
-# the screenshot it saves. Nothing is kept between runs but the logs and the
-# screenshot, in build/debian-RELEASE/.
+# runs scripts/test.sh, then scripts/run.sh and scripts/web.sh without a
+# display and checks the screenshots they save. Nothing is kept between runs
+# but the logs and the screenshots, in build/debian-RELEASE/.
 #
 #     scripts/test-in-fresh-debian.sh [RELEASE]
 set -euo pipefail
@@ -69,12 +69,25 @@ inside scripts/test.sh >"$out/test.log" 2>&1 || status=$?
 tail -n 8 "$out/test.log"
 [ "$status" -eq 0 ] || { echo "FAIL: scripts/test.sh on Debian $release (whole log: $out/test.log)"; exit 1; }
 
-inside 'env -u DISPLAY scripts/run.sh' >"$out/run.log" 2>&1 || {
-    cat "$out/run.log"
-    echo "FAIL: scripts/run.sh without a display on Debian $release"
-    exit 1
+# A script a user runs without a display: it must save a screenshot of the
+# scene and say where.
+screenshot_of() {
+    local script=$1 name=$2 shot
+    inside "env -u DISPLAY scripts/$script" >"$out/$name.log" 2>&1 || {
+        cat "$out/$name.log"
+        echo "FAIL: scripts/$script without a display on Debian $release"
+        exit 1
+    }
+    shot=$(sed -n 's/^Screenshot saved to //p' "$out/$name.log")
+    if [ -z "$shot" ] || ! cp "$fresh$shot" "$out/$name-screenshot.png"; then
+        cat "$out/$name.log"
+        echo "FAIL: scripts/$script saved no screenshot"
+        exit 1
+    fi
+    check_screenshot "$out/$name-screenshot.png" || { echo "FAIL: scripts/$script saved no picture of the scene"; exit 1; }
 }
-shot=$(sed -n 's/^Screenshot saved to //p' "$out/run.log")
-[ -n "$shot" ] && cp "$fresh$shot" "$out/screenshot.png" || { cat "$out/run.log"; echo "FAIL: no screenshot"; exit 1; }
-check_screenshot "$out/screenshot.png" || { echo "FAIL: scripts/run.sh saved no picture of the scene"; exit 1; }
-echo "Debian $release: both commands passed in $((SECONDS - started)) s"
+screenshot_of run.sh run
+# The web edition as its users get it: the page built with this release's
+# emscripten and shown by its Chromium.
+screenshot_of web.sh web
+echo "Debian $release: the test command, scripts/run.sh and scripts/web.sh passed in $((SECONDS - started)) s"
