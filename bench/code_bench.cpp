@@ -1,5 +1,8 @@
 // What our own code costs per frame: the teapot's motion step and the issue
-// of every draw call, with a recorder standing in for GL, GLU and GLUT.
+// of every draw call, with a recorder standing in for GL, GLU and GLUT. The
+// recorder keeps every call with its arguments, so the figure is an upper
+// bound. (Recording as many empty calls, to subtract the recorder's share,
+// measured longer than the whole scene: the share cannot be taken apart.)
 #include "recorder.h"
 
 #include "mirabuz.h"
@@ -20,22 +23,6 @@ void drawSceneWithRecorder(benchmark::State& state)
     }
 }
 BENCHMARK(drawSceneWithRecorder);
-
-// The recorder's own share: the same number of calls, recorded, with no
-// scene behind them.
-void recorderAlone(benchmark::State& state)
-{
-    clearCalls();
-    drawScene();
-    const std::size_t calls = recordedCalls().size();
-    for (auto _ : state) {
-        clearCalls();
-        for (std::size_t i = 0; i < calls; ++i)
-            recordedCalls().push_back(Call{});
-        benchmark::DoNotOptimize(recordedCalls().data());
-    }
-}
-BENCHMARK(recorderAlone);
 
 } // namespace
 

@@ -18,8 +18,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_BENCHMARKS=ON 
 cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench >/dev/null
 "$build/bench/frame_bench" | tee "$build/frame_bench.txt"
 echo
-echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL:"
-"$build/bench/code_bench" --benchmark_min_time=1 2>/dev/null | grep -E '^(drawScene|recorder)'
+echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL"
+echo "(an upper bound: the recorder keeps every call):"
+"$build/bench/code_bench" --benchmark_min_time=1 2>/dev/null | grep -E '^drawScene'
 
 # The web edition beside the desktop program: Chromium draws at the display's
 # refresh, so the desktop's figure is mirabuz's CPU per frame paced to 60 Hz
