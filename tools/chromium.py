@@ -173,7 +173,15 @@ class Chromium:
             elif event["method"] == "Runtime.consoleAPICalled" and params.get("type") == "error":
                 errors.append(" ".join(str(a.get("value", a.get("description"))) for a in params["args"]))
             elif event["method"] == "Log.entryAdded" and params["entry"]["level"] == "error":
-                errors.append(params["entry"]["text"])
+                entry = params["entry"]
+                # Where the browser says it came from, so that one seen
+                # once can be traced.
+                frames = entry.get("stackTrace", {}).get("callFrames", [])
+                if frames:
+                    where = f"{frames[0].get('functionName') or '?'} at {frames[0]['url']}:{frames[0]['lineNumber']}"
+                else:
+                    where = entry.get("url") or "no script"
+                errors.append(f"{entry['text']} [{entry.get('source')}, {where}]")
         return errors
 
     def screenshot(self, path=None, clip=None):
