@@ -52,7 +52,7 @@ public:
         if (socket_ >= 0)
             close(socket_);
         // Only what is still this claim's own.
-        struct stat now {};
+        struct stat now = {};
         if (way_ != abstractSocket && stat(path_.c_str(), &now) == 0 && now.st_ino == inode_)
             unlink(path_.c_str());
     }
@@ -90,7 +90,7 @@ private:
 
     bool remember()
     {
-        struct stat made {};
+        struct stat made = {};
         inode_ = stat(path_.c_str(), &made) == 0 ? made.st_ino : 0;
         return inode_ != 0;
     }
