@@ -89,8 +89,15 @@ class Page:
     """The page in its own headless Chromium, its frames handed out by the
     test."""
 
-    def __init__(self, path, scale=1, frames=1):
+    def __init__(self, path, scale=1, frames=1, styles=False):
         self.browser = Chromium(800, 600, scale)
+        if styles:
+            # DevTools' style inspection, turned on before the page is there:
+            # turned on later, it fetches the page's own file: URL to read
+            # its styles, which Chromium refuses and logs as an error of the
+            # page's ("Unsafe attempt to load URL").
+            self.browser.send("DOM.enable")
+            self.browser.send("CSS.enable")
         self.browser.open("file://" + os.path.abspath(path), before_load=WATCH)
         assert self.browser.wait_until("window.__watch.queue.length > 0"), "the program asked for no frame"
         self.step(frames)
@@ -408,10 +415,8 @@ def case_menu_release_elsewhere(args):
 def case_fonts(args):
     """The menu and the message in a font that has every Czech letter: no
     letter falls back to another font."""
-    with Page(args[0]) as page:
+    with Page(args[0], styles=True) as page:
         browser = page.browser
-        browser.send("DOM.enable")
-        browser.send("CSS.enable")
 
         def fonts_of(selector):
             root = browser.send("DOM.getDocument")["root"]["nodeId"]
