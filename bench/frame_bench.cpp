@@ -22,6 +22,7 @@
 #include "pictures.h"
 #include "process.h"
 #include "running_program.h"
+#include "temporary_files.h"
 #include "virtual_display.h"
 #include "waiting.h"
 #include "window_properties.h"
@@ -315,8 +316,7 @@ struct Results {
 
 void measure(Results& r)
 {
-    char pattern[] = "/tmp/mirabuz-bench-XXXXXX";
-    const std::string directory = mkdtemp(pattern);
+    const std::string directory = temporaryFolder("bench");
     std::vector<std::unique_ptr<Runner>> runners;
     for (std::size_t i = 0; i < std::size(programs); ++i)
         runners.push_back(std::make_unique<Runner>(programs[i], directory, int(i)));

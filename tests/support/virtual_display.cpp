@@ -1,6 +1,7 @@
 #include "virtual_display.h"
 
 #include "artefacts.h"
+#include "temporary_files.h"
 #include "waiting.h"
 
 #include <X11/Xlib.h>
@@ -52,8 +53,7 @@ std::unique_ptr<Process> startXvfb(int number, const std::vector<std::string>& a
     const std::string name = ":" + std::to_string(number);
     std::vector<std::string> argv = {"Xvfb", name};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    char errors[] = "/tmp/mirabuz-xvfb-XXXXXX";
-    close(mkstemp(errors));
+    const std::string errors = temporaryFile("xvfb");
     auto server = std::make_unique<Process>(argv, "", errors);
     const bool answered = waitUntil(
         [&] {
@@ -68,7 +68,7 @@ std::unique_ptr<Process> startXvfb(int number, const std::vector<std::string>& a
         },
         20);
     const std::string said = readFile(errors);
-    std::remove(errors);
+    std::remove(errors.c_str());
     if (!answered)
         throw std::runtime_error("Xvfb " + name +
                                  " runs, but no client could connect to it within 20 seconds: " + said);
