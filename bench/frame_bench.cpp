@@ -21,10 +21,12 @@
 #include "input.h"
 #include "pictures.h"
 #include "process.h"
+#include "report.h"
+#include "runner.h"
 #include "running_program.h"
+#include "temporary_files.h"
 #include "virtual_display.h"
 #include "waiting.h"
-#include "window_properties.h"
 #include "window_tree.h"
 
 #include <X11/Xlib.h>
@@ -32,17 +34,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,8 +46,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int width = 640;
-constexpr int height = 480;
 constexpr int rounds = 7;
 // The teapot's tour repeats every 286 frames: a stretch of whole tours
 // shows every build of mirabuz the same pictures, round after round.
@@ -65,12 +59,6 @@ constexpr double refreshHz = 60;
 // the rounds measure what follows, and the first frames are measured apart,
 // from fresh starts.
 constexpr int settlingTours = 12;
-
-struct Program {
-    const char* name;
-    std::vector<std::string> command; // the size and position follow
-    const char* setting;              // one more environment variable, or nullptr
-};
 
 // The headline's programs, then the floor and the parts of the scene.
 const Program programs[] = {
@@ -90,12 +78,6 @@ constexpr std::size_t baseline = 2;
 constexpr std::size_t heapBuilds = 3; // the first three: mirabuz's builds
 constexpr std::size_t floorProgram = 4;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // "2.43 [2.21-2.85]": the median over the rounds and their range.
 std::string spread(const std::vector<double>& values, int decimals)
 {
@@ -113,162 +95,6 @@ std::vector<double> ratios(const std::vector<double>& of, const std::vector<doub
         r.push_back(of[i] / to[i]);
     return r;
 }
-
-std::string fixed(double value, int decimals)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-using Row = std::vector<std::string>;
-
-// A Markdown table: the first column to the left, the figures to the right.
-void printTable(const Row& header, const std::vector<Row>& rows)
-{
-    std::vector<std::size_t> widths(header.size());
-    const auto widen = [&](const Row& row) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
-    };
-    widen(header);
-    for (const Row& row : rows)
-        widen(row);
-    const auto print = [&](const Row& row) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            std::printf(c == 0 ? "| %-*s " : "| %*s ", int(widths[c]), row[c].c_str());
-        std::printf("|\n");
-    };
-    print(header);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        std::printf("|%s", std::string(widths[c] + 2, '-').c_str());
-    std::printf("|\n");
-    for (const Row& row : rows)
-        print(row);
-}
-
-// The programs' environment: the marks' shim preloaded, nothing of ours else.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> variables;
-    for (const char* kept : {"PATH", "HOME"})
-        if (const char* value = std::getenv(kept))
-            variables.push_back(std::string(kept) + "=" + value);
-    variables.push_back(std::string("LD_PRELOAD=") + FRAME_MARKS);
-    variables.insert(variables.end(), extra.begin(), extra.end());
-    return variables;
-}
-
-std::vector<std::string> commandLine(const Program& program)
-{
-    std::vector<std::string> argv = program.command;
-    argv.insert(argv.end(), {"-geometry", std::to_string(width) + "x" + std::to_string(height) + "+0+0"});
-    return argv;
-}
-
-double cpuMillisecondsOf(pid_t pid)
-{
-    clockid_t clock = 0;
-    timespec used{};
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
-        return 0;
-    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
-}
-
-// What a stretch of frames took.
-struct Stretch {
-    double frames, wallMilliseconds, cpuMilliseconds, serverCpuMilliseconds, faults;
-};
-
-// A program on a display of its own, drawing in stretches of frames when
-// told to and waiting in between.
-class Runner {
-public:
-    Runner(const Program& program, const std::string& directory, int index)
-        : name_(program.name), path_(directory + "/marks" + std::to_string(index)),
-          display_(width + 16, height + 16, {}, false)
-    {
-        mkfifo((path_ + ".mark").c_str(), 0600);
-        mkfifo((path_ + ".go").c_str(), 0600);
-        std::vector<std::string> extra{"MIRABUZ_MARKS=" + path_};
-        if (program.setting)
-            extra.emplace_back(program.setting);
-        const std::vector<std::string> environment = environmentWith(extra);
-        const int mark = open((path_ + ".mark").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        process_ = std::make_unique<Process>(commandLine(program), display_.name(), "/dev/null", &environment);
-        // The shim opens its ends at the first swap, "mark" first: wait for
-        // that a while (a program that fails to start must not hang this).
-        int go = -1;
-        waitUntil([&] { return (go = open((path_ + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 30);
-        if (mark < 0 || go < 0)
-            fail("did not draw its first frame");
-        fcntl(mark, F_SETFL, 0);
-        fcntl(go, F_SETFL, 0);
-        mark_ = fdopen(mark, "r");
-        go_ = fdopen(go, "w");
-        readMark(); // the first frame's
-    }
-    ~Runner()
-    {
-        if (go_)
-            std::fclose(go_); // the shim ends the program
-        if (mark_)
-            std::fclose(mark_);
-        process_->waitForExit(5);
-        std::remove((path_ + ".mark").c_str());
-        std::remove((path_ + ".go").c_str());
-    }
-    Runner(const Runner&) = delete;
-    Runner& operator=(const Runner&) = delete;
-
-    // Warms up, then draws `frames` frames at `hz` (0: as fast as it can).
-    Stretch draw(long frames, double hz, long warmUp = warmUpFrames)
-    {
-        if (warmUp > 0) {
-            go(warmUp, hz);
-            readMark();
-        }
-        const Mark start = last_;
-        go(frames, hz);
-        const Mark end = readMark();
-        return {double(frames), end.wall - start.wall, end.cpu - start.cpu, end.serverCpu - start.serverCpu,
-                end.faults - start.faults};
-    }
-
-private:
-    struct Mark {
-        double wall, cpu, serverCpu, faults;
-    };
-
-    // Thrown, so that every program and display goes on the way out.
-    [[noreturn]] void fail(const char* what) const { throw std::runtime_error(std::string(name_) + " " + what); }
-
-    void go(long frames, double hz)
-    {
-        if (std::fprintf(go_, "%ld %g\n", frames, hz) < 0 || std::fflush(go_) != 0)
-            fail("stopped drawing");
-    }
-
-    // The program waits at a mark, its last frame drawn: the X server, which
-    // serves no one else, is idle too.
-    Mark readMark()
-    {
-        Mark m{};
-        if (std::fscanf(mark_, "%lf %lf %lf", &m.wall, &m.cpu, &m.faults) != 3)
-            fail("stopped drawing");
-        m.serverCpu = cpuMillisecondsOf(display_.serverPid());
-        last_ = m;
-        return m;
-    }
-
-    const char* name_;
-    std::string path_;
-    VirtualDisplay display_;
-    std::unique_ptr<Process> process_;
-    FILE* mark_ = nullptr;
-    FILE* go_ = nullptr;
-    Mark last_{};
-};
 
 // Per program, one stretch per round.
 using Measured = std::vector<std::vector<Stretch>>;
@@ -288,24 +114,6 @@ double faultsPerFrame(const Stretch& s) { return s.faults / s.frames; }
 double shareOfACore(const Stretch& s) { return 100 * s.cpuMilliseconds / s.wallMilliseconds; }
 double serverShareOfACore(const Stretch& s) { return 100 * s.serverCpuMilliseconds / s.wallMilliseconds; }
 
-double loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
-
-std::string processorName()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0)
-            return line.substr(line.find(':') + 2);
-    return "unknown processor";
-}
-
 struct Results {
     Measured alone, paced;              // after settling: every program, the headline's
     Measured firstAlone, firstPaced;    // the first frames: mirabuz's builds
@@ -315,8 +123,7 @@ struct Results {
 
 void measure(Results& r)
 {
-    char pattern[] = "/tmp/mirabuz-bench-XXXXXX";
-    const std::string directory = mkdtemp(pattern);
+    const std::string directory = temporaryFolder("bench");
     std::vector<std::unique_ptr<Runner>> runners;
     for (std::size_t i = 0; i < std::size(programs); ++i)
         runners.push_back(std::make_unique<Runner>(programs[i], directory, int(i)));
@@ -338,11 +145,13 @@ void measure(Results& r)
         r.loads.push_back(loadAverage());
         inTurn(heapBuilds, round, [&](std::size_t i) {
             Runner fresh(programs[i], directory, int(std::size(programs) + i));
-            r.firstAlone[i].push_back(fresh.draw(aloneFrames, 0));
-            r.firstPaced[i].push_back(fresh.draw(pacedFrames, refreshHz));
+            r.firstAlone[i].push_back(fresh.draw(aloneFrames, 0, warmUpFrames));
+            r.firstPaced[i].push_back(fresh.draw(pacedFrames, refreshHz, warmUpFrames));
         });
-        inTurn(runners.size(), round, [&](std::size_t i) { r.alone[i].push_back(runners[i]->draw(aloneFrames, 0)); });
-        inTurn(headline, round, [&](std::size_t i) { r.paced[i].push_back(runners[i]->draw(pacedFrames, refreshHz)); });
+        inTurn(runners.size(), round,
+               [&](std::size_t i) { r.alone[i].push_back(runners[i]->draw(aloneFrames, 0, warmUpFrames)); });
+        inTurn(headline, round,
+               [&](std::size_t i) { r.paced[i].push_back(runners[i]->draw(pacedFrames, refreshHz, warmUpFrames)); });
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
     r.loads.push_back(loadAverage());
@@ -457,25 +266,6 @@ double startUpCpu(const Program& program)
     return median(times);
 }
 
-// Resident and proportional memory of a running process, in MiB.
-std::pair<double, double> memoryOf(pid_t pid)
-{
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    double rss = 0, pss = 0;
-    while (std::getline(rollup, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        double kilobytes = 0;
-        fields >> name >> kilobytes;
-        if (name == "Rss:")
-            rss = kilobytes / 1024;
-        else if (name == "Pss:")
-            pss = kilobytes / 1024;
-    }
-    return {rss, pss};
-}
-
 std::pair<double, double> memoryAfterFiveSeconds(const Program& program)
 {
     VirtualDisplay display;
@@ -494,19 +284,8 @@ double firstMessageMilliseconds()
     Process program({MIRABUZ_BINARY}, display.name(), "/dev/null");
     if (!waitUntil([&] { return drawnProgramWindow(x) != 0; }, 30))
         return -1;
-    const auto menu = [&] {
-        for (Window window : topLevelWindows(x))
-            if (textProperty(x, window, "WM_NAME") == "freeglut menu")
-                return window;
-        return Window(0);
-    };
-    movePointer(x, 200, 150);
-    pressButton(x, 3);
-    Window open = 0;
-    if (!waitUntil([&] { return (open = menu()) != 0; }, 10))
+    if (!dragOntoTheMenuEntry(x))
         return -1;
-    const Geometry entry = geometryOf(x, open);
-    movePointer(x, entry.x + entry.width / 2, entry.y + entry.height / 2);
     sleepFor(0.2);
     const Clock::time_point release = Clock::now();
     releaseButton(x, 3);
@@ -574,7 +353,7 @@ int main()
                 spread(results.loads, 2).c_str());
     std::printf("\n%d x %d, each program alone on a display of its own (Xvfb); medians over the rounds with their\n"
                 "range; ratios to the minimal build in the same round; CPU time is every thread's.\n",
-                width, height);
+                windowWidth, windowHeight);
     printSettled(results);
     printFirstFrames(results);
     printBreakdown(results.alone);

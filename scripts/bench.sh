@@ -3,7 +3,8 @@
 # its own: mirabuz, alone and paced to 60 Hz, against the same calls built
 # plainly and glxgears; the floor and where a frame goes; start-up, memory
 # and the first message; and our own code's share, with a recorder in place
-# of GL; and the web edition's cost per frame in Chromium beside the
+# of GL; a long run of 100,000 frames with the chase view switched by real
+# input; and the web edition's cost per frame in Chromium beside the
 # desktop program's (bench/web_bench.py). Every figure the documentation
 # quotes comes from this output.
 set -euo pipefail
@@ -15,12 +16,14 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_
 # (the web edition's packages are among the tests')
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench long_run_bench >/dev/null
 "$build/bench/frame_bench" | tee "$build/frame_bench.txt"
 echo
 echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL"
 echo "(an upper bound: the recorder keeps every call):"
 "$build/bench/code_bench" --benchmark_min_time=1 2>/dev/null | grep -E '^drawScene'
+echo
+"$build/bench/long_run_bench"
 
 # The web edition beside the desktop program: Chromium draws at the display's
 # refresh, so the desktop's figure is mirabuz's CPU per frame paced to 60 Hz

@@ -85,22 +85,23 @@ x_display_served_by() {
     return 1
 }
 
-# Starts Xvfb on a display of its own; sets XVFB_PID and XVFB_DISPLAY.
+# Starts Xvfb on a display of its own, the first free number from $1 up
+# (500, above the usual ones, if not given); sets XVFB_PID and XVFB_DISPLAY.
 # Xvfb -displayfd would pick a number itself, but writes no lock file, so
 # sessions that choose a number by lock files take it too, and it goes by
 # the abstract socket alone, which a server in a chroot may have just given
-# up: clients then reach another session's server. So the number is one far
-# above the usual ones that nobody has claimed, the server is started on it
-# (writing its lock file), and it counts as started once it serves that
-# number and a client has connected to it. A server that finds its number
+# up: clients then reach another session's server. So the number is one
+# that nobody has claimed, the server is started on it (writing its lock
+# file), and it counts as started once it serves that number and a client
+# has connected to it. A server that finds its number
 # taken after all (its lock file or socket there first) ends, and the next
 # number is tried.
 start_xvfb() {
     command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; return 1; }
     command -v xdpyinfo >/dev/null || { echo "xdpyinfo is missing (Debian package x11-utils)" >&2; return 1; }
-    local number log
+    local first=${1:-500} number log
     log=$(mktemp)
-    for ((number = 500; number <= 5000; number++)); do
+    for ((number = first; number <= 5000; number++)); do
         x_display_taken "$number" && continue
         Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
         XVFB_PID=$!
@@ -129,7 +130,7 @@ start_xvfb() {
         }
     done
     rm -f "$log"
-    echo "No free X display number from 500 to 5000" >&2
+    echo "No free X display number from $first to 5000" >&2
     return 1
 }
 

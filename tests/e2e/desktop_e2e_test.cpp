@@ -9,6 +9,7 @@
 #include "pictures.h"
 #include "process.h"
 #include "running_program.h"
+#include "temporary_files.h"
 #include "virtual_display.h"
 #include "waiting.h"
 #include "window_properties.h"
@@ -270,10 +271,7 @@ class SessionBus {
 public:
     SessionBus()
     {
-        char pattern[] = "/tmp/mirabuz-bus-XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("no temporary folder");
-        folder_ = pattern;
+        folder_ = temporaryFolder("bus");
         daemon_ = std::make_unique<Process>(
             std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address()}, "",
             "/dev/null");
@@ -423,12 +421,7 @@ class CookieFile {
 public:
     CookieFile()
     {
-        char pattern[] = "/tmp/mirabuz-xauth-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            throw std::runtime_error("no temporary file");
-        close(fd);
-        path_ = pattern;
+        path_ = temporaryFile("xauth");
         write(0x5a);
     }
     ~CookieFile() { std::remove(path_.c_str()); }

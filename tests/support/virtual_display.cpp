@@ -1,6 +1,7 @@
 #include "virtual_display.h"
 
 #include "artefacts.h"
+#include "temporary_files.h"
 #include "waiting.h"
 
 #include <X11/Xlib.h>
@@ -14,9 +15,6 @@
 
 namespace {
 
-// Display numbers below this are where desktops, VNC servers, xvfb-run (99)
-// and other sessions' servers live.
-constexpr int firstDisplayNumber = 500;
 constexpr int lastDisplayNumber = 5000;
 
 // Windows come and go while the tests look at them (a message closing, a
@@ -24,9 +22,8 @@ constexpr int lastDisplayNumber = 5000;
 // with nothing instead of ending the test.
 int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
-// The process that listens on display `number`'s abstract socket, the one
-// clients try first; -1 if none does. Asked of the socket, not in X's
-// words, which a server that is not ours might never answer.
+// The process that listens on display `number`'s abstract socket; -1 if
+// none does.
 pid_t serverOf(int number)
 {
     const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
@@ -52,23 +49,11 @@ std::unique_ptr<Process> startXvfb(int number, const std::vector<std::string>& a
     const std::string name = ":" + std::to_string(number);
     std::vector<std::string> argv = {"Xvfb", name};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    char errors[] = "/tmp/mirabuz-xvfb-XXXXXX";
-    close(mkstemp(errors));
+    const std::string errors = temporaryFile("xvfb");
     auto server = std::make_unique<Process>(argv, "", errors);
-    const bool answered = waitUntil(
-        [&] {
-            if (!server->running())
-                return true;
-            if (serverOf(number) != server->pid())
-                return false;
-            Display* client = XOpenDisplay(name.c_str());
-            if (client)
-                XCloseDisplay(client);
-            return client != nullptr;
-        },
-        20);
+    const bool answered = waitUntil([&] { return !server->running() || displayServedBy(number, server->pid()); }, 20);
     const std::string said = readFile(errors);
-    std::remove(errors);
+    std::remove(errors.c_str());
     if (!answered)
         throw std::runtime_error("Xvfb " + name +
                                  " runs, but no client could connect to it within 20 seconds: " + said);
@@ -95,6 +80,18 @@ bool displayNumberTaken(int number)
            readFile("/proc/net/unix").find("/tmp/.X11-unix/X" + n + "\n") != std::string::npos;
 }
 
+// Asked of the socket first, not in X's words: a process that is not ours
+// might never answer a client.
+bool displayServedBy(int number, pid_t server)
+{
+    if (serverOf(number) != server)
+        return false;
+    Display* client = XOpenDisplay((":" + std::to_string(number)).c_str());
+    if (client)
+        XCloseDisplay(client);
+    return client != nullptr;
+}
+
 // Xvfb -displayfd would pick a number for itself, but writes no lock file,
 // so sessions that choose a number by lock files take it too (their server
 // fails, and their clients come to ours), and it takes the first number
@@ -104,14 +101,15 @@ bool displayNumberTaken(int number)
 // is started on it so that it writes its lock file, and counts as started
 // only once a client's connection to that number is answered by that very
 // process.
-VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, bool connect)
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, bool connect,
+                               int firstNumber)
 {
     std::vector<std::string> arguments = {
         "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    for (int number = firstDisplayNumber; !server_; ++number) {
+    for (int number = firstNumber; !server_; ++number) {
         if (number > lastDisplayNumber)
-            throw std::runtime_error("no free X display number from " + std::to_string(firstDisplayNumber) + " to " +
+            throw std::runtime_error("no free X display number from " + std::to_string(firstNumber) + " to " +
                                      std::to_string(lastDisplayNumber));
         name_ = ":" + std::to_string(number);
         if (!displayNumberTaken(number))

@@ -12,6 +12,14 @@
 // one: a lock file, a socket in /tmp/.X11-unix, or a socket of that name
 // anywhere in this network namespace (abstract, or a chroot's).
 bool displayNumberTaken(int number);
+// Whether process `server` serves display `number`: it listens on the
+// number's abstract socket, the one clients try first, so that they reach it
+// and no other server, and a client's connection to it is answered.
+bool displayServedBy(int number, pid_t server);
+
+// Display numbers below this are where desktops, VNC servers, xvfb-run (99)
+// and other sessions' servers live.
+constexpr int firstVirtualDisplayNumber = 500;
 
 // Starts its own Xvfb, so tests can run side by side without sharing input,
 // on a display number no other server has claimed, checked to be served by
@@ -19,9 +27,10 @@ bool displayNumberTaken(int number);
 class VirtualDisplay {
 public:
     // Without `connect`, the test keeps no connection of its own, for a
-    // server that may not outlive what runs on it.
+    // server that may not outlive what runs on it. The number is the first
+    // free one from `firstNumber` up.
     explicit VirtualDisplay(int width = 1280, int height = 1024, const std::vector<std::string>& options = {},
-                            bool connect = true);
+                            bool connect = true, int firstNumber = firstVirtualDisplayNumber);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -3,20 +3,22 @@
 // sessions the number is taken.
 #include "virtual_display.h"
 
+#include "artefacts.h"
+#include "temporary_files.h"
+#include "waiting.h"
+
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would clash with.
 #include <X11/Xlib.h>
 
-#include <cstddef>
-#include <fcntl.h>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -35,70 +37,44 @@ pid_t serverAnswering(const std::string& name)
     return peer.pid;
 }
 
-// A display number held the way another session's server would hold it,
-// for as long as this lives.
-class Claim {
+// A display number held by another process (display_number_holder.cpp) in
+// one of the ways servers hold one, for as long as this lives.
+class HeldNumber {
 public:
-    enum Way { lockFile, socketFile, abstractSocket };
+    // Holds the first number from `from` up that nothing holds yet.
+    HeldNumber(const std::string& way, int from) : output_(temporaryFile("holder"))
+    {
+        for (number_ = from; !holder_; ++number_) {
+            if (displayNumberTaken(number_))
+                continue;
+            holder_ = std::make_unique<Process>(
+                std::vector<std::string>{DISPLAY_NUMBER_HOLDER, way, std::to_string(number_)}, "", output_);
+            waitUntil([&] { return !readFile(output_).empty() || !holder_->running(); }, 10);
+            const std::string said = readFile(output_);
+            if (said.rfind("holding", 0) == 0)
+                return;
+            const int status = holder_->waitForExit(10);
+            if (status != heldByAnother)
+                throw std::runtime_error("display_number_holder " + way + " " + std::to_string(number_) +
+                                         " ended with status " + std::to_string(status) + ": " + said);
+            holder_.reset(); // something else was there first
+        }
+    }
+    ~HeldNumber()
+    {
+        holder_->stop();
+        std::remove(output_.c_str());
+    }
+    HeldNumber(const HeldNumber&) = delete;
+    HeldNumber& operator=(const HeldNumber&) = delete;
 
-    // Holds `number` in `way`; null if something else got there first.
-    static std::unique_ptr<Claim> take(int number, Way way)
-    {
-        auto claim = std::unique_ptr<Claim>(new Claim(way));
-        return claim->hold(std::to_string(number)) ? std::move(claim) : nullptr;
-    }
-    ~Claim()
-    {
-        if (socket_ >= 0)
-            close(socket_);
-        // Only what is still this claim's own.
-        struct stat now = {};
-        if (way_ != abstractSocket && stat(path_.c_str(), &now) == 0 && now.st_ino == inode_)
-            unlink(path_.c_str());
-    }
-    Claim(const Claim&) = delete;
-    Claim& operator=(const Claim&) = delete;
+    int number() const { return number_; }
 
 private:
-    explicit Claim(Way way) : way_(way) {}
-
-    bool hold(const std::string& number)
-    {
-        if (way_ == lockFile) {
-            path_ = "/tmp/.X" + number + "-lock";
-            const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-            if (file < 0)
-                return false;
-            // As X servers write it: their process id, right-aligned.
-            const std::string pid = "      " + std::to_string(getpid()) + "\n";
-            const bool written = write(file, pid.data(), pid.size()) == ssize_t(pid.size());
-            close(file);
-            return remember() && written;
-        }
-        // The abstract socket is the one a server in a chroot with a /tmp
-        // of its own shares with this machine: its name after a zero byte.
-        path_ = "/tmp/.X11-unix/X" + number;
-        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t offset = way_ == abstractSocket ? 1 : 0;
-        path_.copy(address.sun_path + offset, path_.size());
-        const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path_.size());
-        return bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(socket_, 1) == 0 &&
-               (way_ == abstractSocket || remember());
-    }
-
-    bool remember()
-    {
-        struct stat made = {};
-        inode_ = stat(path_.c_str(), &made) == 0 ? made.st_ino : 0;
-        return inode_ != 0;
-    }
-
-    Way way_;
-    std::string path_;
-    int socket_ = -1;
-    ino_t inode_ = 0;
+    static constexpr int heldByAnother = 2;
+    std::string output_;
+    std::unique_ptr<Process> holder_;
+    int number_ = 0;
 };
 
 TEST(VirtualDisplay, IsServedByItsOwnXvfbWhichHoldsTheLockFile)
@@ -112,28 +88,58 @@ TEST(VirtualDisplay, IsServedByItsOwnXvfbWhichHoldsTheLockFile)
     EXPECT_TRUE(displayNumberTaken(numberOf(display)));
 }
 
-TEST(VirtualDisplay, PassesOverNumbersOtherServersHoldInAnyWay)
+// What tells a server of ours from another session's: which process listens
+// on the number's abstract socket, not that some X server answers there.
+TEST(VirtualDisplay, CountsAsServedOnlyByTheProcessThatListensOnItsNumber)
 {
-    // The first free numbers, each held in one way; a display started then
-    // takes none of them. (Tests beside this one may take numbers too, which
-    // only moves it further up.)
-    const VirtualDisplay first;
-    std::vector<int> held;
-    std::vector<std::unique_ptr<Claim>> claims;
-    int number = numberOf(first);
-    for (const Claim::Way way : {Claim::lockFile, Claim::socketFile, Claim::abstractSocket}) {
-        std::unique_ptr<Claim> claim;
-        while (!claim)
-            if (!displayNumberTaken(++number))
-                claim = Claim::take(number, way);
-        EXPECT_TRUE(displayNumberTaken(number)) << "held in way " << way;
-        held.push_back(number);
-        claims.push_back(std::move(claim));
-    }
     const VirtualDisplay display;
-    for (const int claimed : held)
-        EXPECT_NE(numberOf(display), claimed);
+    const VirtualDisplay other;
+    EXPECT_TRUE(displayServedBy(numberOf(display), display.serverPid()));
+    EXPECT_FALSE(displayServedBy(numberOf(display), other.serverPid()))
+        << display.name() << " counted as served by the Xvfb of " << other.name();
+    EXPECT_FALSE(displayServedBy(numberOf(display), getpid())) << display.name() << " counted as served by the test";
+}
+
+struct Holding {
+    const char* name; // the case's
+    const char* way;  // display_number_holder's
+    const char* what; // for the failure's words
+    // Where the held number is looked for: a range of each case's own, far
+    // above the numbers the other tests take from 500 up, so that nothing
+    // beside it, whatever it frees or takes, can decide where the display
+    // under test starts.
+    int from;
+};
+
+// What CTest's list shows of each case.
+void PrintTo(const Holding& holding, std::ostream* out) { *out << holding.what; }
+
+class HeldNumbers : public ::testing::TestWithParam<Holding> {};
+
+// Each way another session's server may hold a number: the display started
+// from that number must pass over it. (A lock file naming a running server
+// stops Xvfb by itself; the others it would replace, or, for the chroot's
+// socket, never see.)
+TEST_P(HeldNumbers, ArePassedOver)
+{
+    const HeldNumber held(GetParam().way, GetParam().from);
+    EXPECT_TRUE(displayNumberTaken(held.number())) << ":" << held.number() << " held by " << GetParam().what;
+    const VirtualDisplay display(1280, 1024, {}, true, held.number());
+    EXPECT_GT(numberOf(display), held.number())
+        << "the display was started on :" << held.number() << ", which " << GetParam().what << " holds";
     EXPECT_EQ(serverAnswering(display.name()), display.serverPid());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InEveryWay, HeldNumbers,
+    ::testing::Values(Holding{"LockFile", "lock-file", "a lock file naming a running server", 4000},
+                      Holding{"ForeignLockFile", "foreign-lock-file",
+                              "a lock file naming a server in another process namespace", 4100},
+                      Holding{"SocketFile", "socket-file", "a socket file of another process", 4200},
+                      Holding{"ContainerSocket", "container-socket",
+                              "a socket file of a process in a network namespace of its own", 4250},
+                      Holding{"AbstractSocket", "abstract-socket", "an abstract socket of another process", 4300},
+                      Holding{"ChrootSocket", "chroot-socket", "a socket file of a process in a chroot", 4400}),
+    [](const ::testing::TestParamInfo<Holding>& tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "pictures.h"
 #include "process.h"
 #include "running_program.h"
+#include "temporary_files.h"
 #include "virtual_display.h"
 #include "waiting.h"
 #include "window_properties.h"
@@ -33,10 +34,7 @@ class WinePrefix {
 public:
     WinePrefix()
     {
-        char pattern[] = "/tmp/mirabuz-wine-XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("no temporary folder");
-        path_ = pattern;
+        path_ = temporaryFolder("wine");
         setenv("WINEPREFIX", path_.c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
         // Mono and Gecko are not needed; don't offer to install them.
