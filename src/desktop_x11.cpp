@@ -259,11 +259,17 @@ void desktop::scaleWindowToDisplay()
     const int height = glutGet(GLUT_INIT_WINDOW_HEIGHT);
     const int scaledWidth = inDisplayPixels(width, windowDpi);
     const int scaledHeight = inDisplayPixels(height, windowDpi);
-    glutReshapeWindow(scaledWidth, scaledHeight);
     // GLUT placed it by its right or bottom edge at the size asked for.
+    const int x = glutGet(GLUT_INIT_WINDOW_X) - ((geometryMask & XNegative) ? scaledWidth - width : 0);
+    const int y = glutGet(GLUT_INIT_WINDOW_Y) - ((geometryMask & YNegative) ? scaledHeight - height : 0);
     if (geometryMask & (XNegative | YNegative))
-        glutPositionWindow(glutGet(GLUT_INIT_WINDOW_X) - ((geometryMask & XNegative) ? scaledWidth - width : 0),
-                           glutGet(GLUT_INIT_WINDOW_Y) - ((geometryMask & YNegative) ? scaledHeight - height : 0));
+        XMoveResizeWindow(display, window, x, y, unsigned(scaledWidth), unsigned(scaledHeight));
+    else
+        XResizeWindow(display, window, unsigned(scaledWidth), unsigned(scaledHeight));
+    // Before GLUT's loop takes its first events, so that the first frame
+    // is drawn at the new size (without a window manager, which may take
+    // its time).
+    XSync(display, False);
 }
 
 int desktop::logicalPixels(int pixels) { return inLogicalPixels(pixels, windowDpi); }

@@ -46,13 +46,18 @@ protected:
 TEST_P(OnAScaledDesktop, TheWindowAndTheMenuAreAsLargeAsTheScaleSays)
 {
     RunningProgram unscaled(onADesktopAt(96));
-    RunningProgram running(onADesktopAt(dpi()));
+    Launch launch = onADesktopAt(dpi());
+    launch.probe = true;
+    RunningProgram running(launch);
     ASSERT_TRUE(unscaled.waitForWindow());
     ASSERT_TRUE(running.waitForWindow());
     // At the screen's origin, as at 100 %.
     const Geometry scaled{0, 0, int(std::lround(640 * scale())), int(std::lround(480 * scale()))};
     EXPECT_TRUE(waitUntil([&] { return running.geometry() == scaled; }, 5))
         << "the window is " << ::testing::PrintToString(running.geometry());
+    // Sized before it shows anything: no frame at 640 x 480 in the corner
+    // of the larger window first.
+    EXPECT_EQ(running.askProbe().firstFrame, std::to_string(scaled.width) + "x" + std::to_string(scaled.height));
     EXPECT_EQ(unscaled.geometry(), (Geometry{0, 0, 640, 480}));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 

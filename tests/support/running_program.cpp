@@ -82,6 +82,8 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.frames;
         else if (name == "pageFaults")
             fields >> answer.pageFaults;
+        else if (name == "firstFrame")
+            fields >> answer.firstFrame;
     if (answer.heap < 0)
         throw std::runtime_error("the program's probe did not answer within 10 seconds");
     return answer;

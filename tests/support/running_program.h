@@ -50,11 +50,12 @@ public:
 
     // What the preloaded probe reads inside the program at its next frame.
     struct ProbeReport {
-        long heap = -1;       // bytes of heap in use
-        long eventData = -1;  // X input events whose data was claimed and never freed
-        std::string locale;   // LC_ALL, as setlocale names it
-        long frames = -1;     // shown so far
-        long pageFaults = -1; // minor ones, taken so far
+        long heap = -1;         // bytes of heap in use
+        long eventData = -1;    // X input events whose data was claimed and never freed
+        std::string locale;     // LC_ALL, as setlocale names it
+        long frames = -1;       // shown so far
+        long pageFaults = -1;   // minor ones, taken so far
+        std::string firstFrame; // the size the first frame was drawn at, "640x480"
     };
     ProbeReport askProbe() const;
 
