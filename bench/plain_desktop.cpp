@@ -1,5 +1,5 @@
 // The desktop layer left out, for the benchmark's minimal build of the
-// program's calls: no title, identity or icon, no swap sync, no message
+// program's calls: no title, identity, icon or scale, no swap sync, no message
 // (and so no GTK), no heap setting. The GL, GLU and GLUT calls are the
 // program's own.
 #include "desktop.h"
@@ -9,6 +9,7 @@ void desktop::requireRenderer() {}
 void desktop::showWindowTitle(const char* /*title*/) {}
 void desktop::identifyWindow() {}
 void desktop::scaleWindowToDisplay() {}
+int desktop::logicalPixels(int pixels) { return pixels; }
 void desktop::keepCoveredContents() {}
 void desktop::syncSwapsToRefresh() {}
 void desktop::showMessage(const char* /*caption*/, const char* /*text*/) {}

@@ -26,10 +26,17 @@ void requireRenderer();
 // the program's icon.
 void identifyWindow();
 
-// Sizes the current GLUT window for the display's scale, where the program
-// itself must (Windows at 150 % or 200 %), and keeps it so; X11 leaves
-// scaling to the desktop.
+// Sizes the current GLUT window for the display's scale, as the desktop
+// gives it (Windows' scale, X11's Xft.dpi): 640 x 480 at 100 %, 1280 x 960
+// at 200 %, a size from -geometry alike, its place left as given; and keeps
+// it so where the window moves to a display of another scale (Windows).
 void scaleWindowToDisplay();
+
+// A coordinate of a point of the current GLUT window, as GLUT gives it in
+// the display's pixels, in the window's logical pixels: those of a display
+// at 100 %, in which the window is sized, so that the same place in the
+// window gives the same number at any scale.
+int logicalPixels(int pixels);
 
 // Asks the window system to keep what pop-ups cover of the current window,
 // while they cover it and only then, as keeping it costs the window system

@@ -67,6 +67,12 @@ void scaleWindowToDisplay()
     // display's pixels.
 }
 
+int logicalPixels(int pixels)
+{
+    // GLUT gives the mouse in CSS pixels already, the page's logical ones.
+    return pixels;
+}
+
 void keepCoveredContents()
 {
     // Nothing to do: the browser composes the page, menu and dialog included.

@@ -2,11 +2,11 @@
 // sized for the display's scale; the message in UTF-16, centred over the
 // window; and swap sync through WGL.
 #include "desktop.h"
+#include "display_scale.h"
 
 #include "texts.h"
 
 #include <windows.h>
-#include <windowsx.h>
 
 #include <GL/gl.h>
 
@@ -26,72 +26,31 @@ void wideFromCp1250(const char* text, wchar_t* out, std::size_t outSize)
 // GLUT's current window, if there is one.
 HWND glutWindow() { return WindowFromDC(wglGetCurrentDC()); }
 
-// The size freeglut gives windows, in pixels of a display at 100 % (96 dpi).
-constexpr int unscaledDpi = 96;
-
 // freeglut's own window procedure, which ours hands all else to.
 WNDPROC glutWindowProcedure = nullptr;
 
-// The window's dots per inch: GetDpiForWindow where Windows has it (10 and
-// later), the screen's otherwise.
-UINT dpiOf(HWND window)
+// The window's scale: GetDpiForWindow where Windows has it (10 and later),
+// the screen's otherwise.
+int dpiOf(HWND window)
 {
     using GetDpiForWindow = UINT(WINAPI*)(HWND);
     const auto get = reinterpret_cast<GetDpiForWindow>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     if (get)
-        return get(window);
+        return desktop::usableDpi(get(window));
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    return UINT(dpi);
-}
-
-// Whether one of freeglut's menus is open: a visible tool window of
-// freeglut's class on this thread.
-BOOL CALLBACK onThreadWindow(HWND window, LPARAM found)
-{
-    wchar_t className[16] = L"";
-    GetClassNameW(window, className, 16);
-    if (IsWindowVisible(window) && (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
-        lstrcmpW(className, L"FREEGLUT") == 0) {
-        *reinterpret_cast<bool*>(found) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-bool menuOpen()
-{
-    bool found = false;
-    EnumThreadWindows(GetCurrentThreadId(), onThreadWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// Rounds toward minus infinity, so that every physical pixel falls in the
-// logical pixel it is part of, left of and above the window too.
-int floorDivision(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
-
-// A mouse message's point in the window's logical pixels, those of a display
-// at 100 %.
-LPARAM inLogicalPixels(HWND window, LPARAM point)
-{
-    const int dpi = int(dpiOf(window));
-    if (dpi == unscaledDpi || dpi == 0)
-        return point;
-    const int x = floorDivision(GET_X_LPARAM(point) * unscaledDpi, dpi);
-    const int y = floorDivision(GET_Y_LPARAM(point) * unscaledDpi, dpi);
-    return MAKELPARAM(x, y);
+    return desktop::usableDpi(dpi);
 }
 
 // Ours, installed with the W functions, makes the window a Unicode one: its
 // title goes in and out in UTF-16 (WM_GETTEXT too, for screen readers and
 // task switchers), whereas freeglut's class is ANSI and would pass it
 // through the system's code page ("č" becomes "c" on a Western system). It
-// also keeps the window's size when it moves to a display of another scale,
-// and hands the middle button's point over in logical pixels. Everything
-// else goes to freeglut, converted as Windows converts for an ANSI procedure
-// (its keys arrive as before).
+// also keeps the window's size when it moves to a display of another scale.
+// Everything else goes to freeglut, converted as Windows converts for an
+// ANSI procedure (its keys arrive as before).
 LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -105,15 +64,6 @@ LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARA
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-        // The middle button aims by 35 pixels per unit. The window is sized
-        // in logical pixels, so it aims in them too: the same place in the
-        // window gives the same view at any scale. An open menu takes the
-        // button itself, hit-tested in physical pixels.
-        if (!menuOpen())
-            lParam = inLogicalPixels(window, lParam);
-        return CallWindowProcW(glutWindowProcedure, window, message, wParam, lParam);
     default:
         return CallWindowProcW(glutWindowProcedure, window, message, wParam, lParam);
     }
@@ -192,8 +142,8 @@ void desktop::scaleWindowToDisplay()
     if (!window)
         return;
     useOurWindowProcedure(window);
-    const UINT dpi = dpiOf(window);
-    if (dpi == unscaledDpi || dpi == 0)
+    const int dpi = dpiOf(window);
+    if (dpi == desktop::unscaledDpi)
         return;
     RECT outer;
     RECT client;
@@ -201,9 +151,16 @@ void desktop::scaleWindowToDisplay()
     GetClientRect(window, &client);
     const int frameWidth = (outer.right - outer.left) - client.right;
     const int frameHeight = (outer.bottom - outer.top) - client.bottom;
-    SetWindowPos(window, nullptr, 0, 0, MulDiv(client.right, int(dpi), unscaledDpi) + frameWidth,
-                 MulDiv(client.bottom, int(dpi), unscaledDpi) + frameHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, 0, 0, inDisplayPixels(client.right, dpi) + frameWidth,
+                 inDisplayPixels(client.bottom, dpi) + frameHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window's scale now: it keeps its logical size on a display of another
+// scale, so the same place in it aims the same there too.
+int desktop::logicalPixels(int pixels)
+{
+    const HWND window = glutWindow();
+    return window ? inLogicalPixels(pixels, dpiOf(window)) : pixels;
 }
 
 void desktop::keepCoveredContents()

@@ -1,14 +1,16 @@
 // The desktop layer on X11: the window's title, identity and icon through the
-// window manager's properties, and swap sync through GLX. The message is in
-// message_gtk.cpp.
+// window manager's properties, its size for the desktop's scale, and swap
+// sync through GLX. The message is in message_gtk.cpp.
 #include "desktop_x11.h"
 #include "desktop.h"
+#include "display_scale.h"
 
 #include "icon.h"
 #include "texts.h"
 
 #include <GL/glut.h>
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 #include <climits>
@@ -64,6 +66,27 @@ void setIcon(Display* display, Window window)
                     reinterpret_cast<const unsigned char*>(data), static_cast<int>(n));
 }
 
+// The scale the window was sized for at start, in dots per inch.
+int windowDpi = desktop::unscaledDpi;
+
+// What -geometry gave, as XParseGeometry tells it (XNegative: placed from
+// the screen's right edge); 0 without it. GLUT takes the last one given.
+int geometryMask = 0;
+
+int geometryMaskOf(int argc, char** argv)
+{
+    int mask = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-geometry") == 0) {
+            int x = 0;
+            int y = 0;
+            unsigned width = 0;
+            unsigned height = 0;
+            mask = XParseGeometry(argv[i + 1], &x, &y, &width, &height);
+        }
+    return mask;
+}
+
 // The window whose covered contents are kept while a pop-up is up.
 Display* coveredDisplay = nullptr;
 Window coveredWindow = 0;
@@ -106,6 +129,7 @@ int desktop::onDisplayLost(Display* display)
 void desktop::prepareDisplay(int argc, char** argv)
 {
     XSetIOErrorHandler(onDisplayLost);
+    geometryMask = geometryMaskOf(argc, argv);
     if (displayNamed(argc, argv))
         return;
     // Said once, plainly, instead of GLUT's "failed to open display ''".
@@ -190,11 +214,65 @@ void desktop::identifyWindow()
     XFlush(display);
 }
 
+int desktop::dpiOfResources(const char* resources, const char* screenResources)
+{
+    XrmInitialize();
+    XrmDatabase database = resources ? XrmGetStringDatabase(resources) : nullptr;
+    // The screen's own resources, where a display has them, come on top.
+    if (screenResources)
+        XrmMergeDatabases(XrmGetStringDatabase(screenResources), &database);
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = unscaledDpi;
+    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        char* end = nullptr;
+        const double read = std::strtod(value.addr, &end);
+        if (end != value.addr)
+            dpi = read;
+    }
+    if (database)
+        XrmDestroyDatabase(database);
+    return usableDpi(dpi);
+}
+
+// Desktops that scale (GNOME, KDE Plasma, Xfce) tell X11 programs their
+// scale by Xft.dpi, which GTK's message follows as well; where the
+// compositor scales X11 programs itself, Xft.dpi stays 96. The window is
+// sized once, at start: 640 x 480 at 100 %, 1280 x 960 at 200 %. Its place
+// stays as given, as X11 places windows in the display's own pixels: the
+// same distance from the screen's left or top edge, or from its right or
+// bottom edge where -geometry said so ("-0-0").
 void desktop::scaleWindowToDisplay()
 {
-    // Nothing to do: an X11 window is drawn in the display's pixels, and a
-    // desktop that scales shows it as its scale says.
+    Display* display = nullptr;
+    GLXDrawable window = 0;
+    if (!currentWindow(display, window))
+        return;
+    char* screenResources = XScreenResourceString(DefaultScreenOfDisplay(display));
+    windowDpi = dpiOfResources(XResourceManagerString(display), screenResources);
+    if (screenResources)
+        XFree(screenResources);
+    if (windowDpi == unscaledDpi)
+        return;
+    // The size asked for: 640 x 480, or the one -geometry gave.
+    const int width = glutGet(GLUT_INIT_WINDOW_WIDTH);
+    const int height = glutGet(GLUT_INIT_WINDOW_HEIGHT);
+    const int scaledWidth = inDisplayPixels(width, windowDpi);
+    const int scaledHeight = inDisplayPixels(height, windowDpi);
+    // GLUT placed it by its right or bottom edge at the size asked for.
+    const int x = glutGet(GLUT_INIT_WINDOW_X) - ((geometryMask & XNegative) ? scaledWidth - width : 0);
+    const int y = glutGet(GLUT_INIT_WINDOW_Y) - ((geometryMask & YNegative) ? scaledHeight - height : 0);
+    if (geometryMask & (XNegative | YNegative))
+        XMoveResizeWindow(display, window, x, y, unsigned(scaledWidth), unsigned(scaledHeight));
+    else
+        XResizeWindow(display, window, unsigned(scaledWidth), unsigned(scaledHeight));
+    // Before GLUT's loop takes its first events, so that the first frame
+    // is drawn at the new size (without a window manager, which may take
+    // its time).
+    XSync(display, False);
 }
+
+int desktop::logicalPixels(int pixels) { return inLogicalPixels(pixels, windowDpi); }
 
 // The X server keeps covered contents as backing store: it then draws the
 // window into a picture of its own and copies that to the screen, a third or

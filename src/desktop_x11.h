@@ -16,6 +16,12 @@ int onDisplayLost(Display* display);
 // keepCoveredContents was asked for; nothing if it was not.
 void keepContentsWhileCovered(bool covered);
 
+// The desktop's scale in dots per inch, as X11 programs read it: the
+// resource Xft.dpi of the display's resource database (the RESOURCE_MANAGER
+// property, which xrdb and the desktops' settings daemons set) with the
+// screen's own on top; 96, 100 %, where it is missing or no number.
+int dpiOfResources(const char* resources, const char* screenResources);
+
 // Every fatal word of the program: "mirabuz: " and the text on standard
 // error, then status 1 at once. Not exit(): its handlers (freeglut's
 // clean-up, the GL driver's) use the display, which may be gone and can then

@@ -5,6 +5,8 @@
 // scene can reset the model-view matrix for every object without losing it.
 #include "mirabuz.h"
 
+#include "desktop.h"
+
 #include <GL/glu.h>
 #include <GL/glut.h>
 
@@ -23,7 +25,8 @@ constexpr double aimedEyeY = 20.0;
 constexpr double upX = 0.0, upY = 0.0, upZ = 1.0;
 
 // The aimed centre moves one unit for every 35 pixels, from (10, 10) at the
-// window's top left corner.
+// window's top left corner: the window's logical pixels, those of a display
+// at 100 %, as the window is sized in them.
 constexpr int pixelsPerUnit = 35;
 constexpr int aimOrigin = 10;
 
@@ -55,5 +58,6 @@ void onMouse(int button, int /*state*/, int x, int y)
     if (chaseMode || button != GLUT_MIDDLE_BUTTON)
         return;
     loadProjection();
-    gluLookAt(eyeX, aimedEyeY, eyeZ, aimCoordinate(x), aimCoordinate(y), 0.0, upX, upY, upZ);
+    gluLookAt(eyeX, aimedEyeY, eyeZ, aimCoordinate(desktop::logicalPixels(x)), aimCoordinate(desktop::logicalPixels(y)),
+              0.0, upX, upY, upZ);
 }

@@ -179,6 +179,13 @@ int glutCreateWindow(const char* title)
     record("glutCreateWindow", {}, title);
     return 1;
 }
+void glutReshapeWindow(int width, int height) { record("glutReshapeWindow", {double(width), double(height)}); }
+void glutPositionWindow(int x, int y) { record("glutPositionWindow", {double(x), double(y)}); }
+int glutGet(GLenum state)
+{
+    record("glutGet", {double(state)});
+    return 0;
+}
 void glutDisplayFunc(void (*callback)())
 {
     handlers.display = callback;

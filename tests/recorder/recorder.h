@@ -48,3 +48,7 @@ struct GlutHandlers {
     char** preparedArgv = nullptr;
 };
 GlutHandlers& glutHandlers();
+
+// The display's scale the recorded desktop layer converts the mouse's
+// points with, in dots per inch: 96 (100 %) unless a test sets another.
+int& desktopDpi();

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -34,10 +35,24 @@ Window openMenuAt(const RunningProgram& running, int column, int row, double pat
     return menu;
 }
 
+Picture plainMenu(Display* display, Window menu)
+{
+    Picture picture;
+    const auto drawn = [&] {
+        picture = grab(display, menu);
+        const Rgb paper = mostCommonColour(picture);
+        return paper.r == paper.g && paper.g == paper.b && paper.r > 150;
+    };
+    if (!waitUntil(drawn, 3))
+        return {};
+    return picture;
+}
+
 namespace {
 
-// The menu's bevelled edge, two pixels wide, around the label.
-constexpr int edge = 2;
+// A length of the menu at 100 % at the display's scale: in whole pixels,
+// rounded up, as the menu is drawn.
+int scaled(int pixels, double scale) { return int(std::ceil(pixels * scale - 1e-9)); }
 
 // Which accent the ink of `accent` (pixels: column, row) draws, by where
 // its highest and its lowest row reach: to the left end of its width, to
@@ -72,8 +87,11 @@ std::string accentShape(const std::vector<std::pair<int, int>>& accent)
 
 } // namespace
 
-std::vector<std::vector<Letter>> labelLetters(const Picture& menu)
+std::vector<std::vector<Letter>> labelLetters(const Picture& menu, double scale)
 {
+    // The menu's bevelled edge around the label, and the least gap between
+    // words.
+    const int edge = scaled(2, scale), wordGap = scaled(4, scale);
     const Rgb paper = mostCommonColour(menu);
     const auto ink = [&](int column, int row) { return !similar(menu.at(column, row), paper, 100); };
     const auto inkedColumn = [&](int column) {
@@ -96,9 +114,9 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu)
             ++column;
             continue;
         }
-        if (gap >= 4 || words.empty())
+        if (gap >= wordGap || words.empty())
             words.emplace_back();
-        Letter letter{column, column, menu.height, ""};
+        Letter letter{column, column, menu.height, 0, ""};
         for (; column < menu.width - edge && inkedColumn(column); ++column)
             letter.right = column;
         int row = edge;
@@ -111,6 +129,10 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu)
         int below = row;
         while (below < menu.height - edge && !inkedRow(letter, below))
             ++below;
+        letter.bottom = row - 1;
+        for (int lower = below; lower < menu.height - edge; ++lower)
+            if (inkedRow(letter, lower))
+                letter.bottom = lower;
         if (below < menu.height - edge) {
             std::vector<std::pair<int, int>> accent;
             for (int accentRow = letter.top; accentRow < row; ++accentRow)
@@ -125,9 +147,9 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu)
     return words;
 }
 
-::testing::AssertionResult showsItsLabel(const Picture& menu)
+::testing::AssertionResult showsItsLabel(const Picture& menu, double scale)
 {
-    const std::vector<std::vector<Letter>> words = labelLetters(menu);
+    const std::vector<std::vector<Letter>> words = labelLetters(menu, scale);
     std::string letters;
     for (const std::vector<Letter>& word : words)
         letters += std::to_string(word.size()) + " ";
@@ -153,9 +175,45 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu)
     // The menu is as wide as the label's ink and freeglut's margin on
     // either side, the same on both.
     const int left = words.front().front().left, right = menu.width - 1 - words.back().back().right;
-    if (std::abs(left - right) > 2 || right > 8)
+    if (std::abs(left - right) > scaled(2, scale) || right > scaled(8, scale))
         return ::testing::AssertionFailure()
                << "the label has " << left << " pixels of margin on the left and " << right << " on the right";
+    return ::testing::AssertionSuccess();
+}
+
+int labelHeight(const Picture& menu, double scale)
+{
+    int top = menu.height, bottom = -1;
+    for (const std::vector<Letter>& word : labelLetters(menu, scale))
+        for (const Letter& letter : word) {
+            top = std::min(top, letter.top);
+            bottom = std::max(bottom, letter.bottom);
+        }
+    return bottom - top + 1;
+}
+
+::testing::AssertionResult lettersScaled(const Picture& menu, const Picture& unscaled, double scale)
+{
+    const auto letters = [](const std::vector<std::vector<Letter>>& words) {
+        std::vector<Letter> all;
+        for (const std::vector<Letter>& word : words)
+            all.insert(all.end(), word.begin(), word.end());
+        return all;
+    };
+    const std::vector<Letter> drawn = letters(labelLetters(menu, scale));
+    const std::vector<Letter> expected = letters(labelLetters(unscaled));
+    if (drawn.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << drawn.size() << " letters at this scale, " << expected.size() << " at 100 %";
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Letter& a = drawn[i];
+        const Letter& b = expected[i];
+        const double width = a.right - a.left + 1, height = a.bottom - a.top + 1;
+        const double expectedWidth = (b.right - b.left + 1) * scale, expectedHeight = (b.bottom - b.top + 1) * scale;
+        if (std::abs(width - expectedWidth) > 1.5 || std::abs(height - expectedHeight) > 1.5)
+            return ::testing::AssertionFailure() << "letter " << i + 1 << " is " << width << " x " << height
+                                                 << " pixels, expected " << expectedWidth << " x " << expectedHeight;
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -171,16 +229,11 @@ Window chooseChaseEntry(const RunningProgram& running, int column, int row, cons
     const Geometry entry = geometryOf(x, menu);
     Rgb paper{};
     if (!screenshot.empty()) {
-        // The menu opens with the pointer on its edge, off the entry: the
-        // label in its plain colours, dark on light grey.
-        Picture plain;
-        const auto drawn = [&] {
-            plain = grab(x, menu);
-            paper = mostCommonColour(plain);
-            return paper.r == paper.g && paper.g == paper.b && paper.r > 150;
-        };
-        EXPECT_TRUE(waitUntil(drawn, 3)) << "the menu shows its label";
+        const Picture plain = plainMenu(x, menu);
+        EXPECT_FALSE(plain.pixels.empty()) << "the menu shows its label";
         EXPECT_TRUE(showsItsLabel(plain));
+        if (!plain.pixels.empty())
+            paper = mostCommonColour(plain);
     }
     movePointer(x, entry.x + entry.width / 2, entry.y + entry.height / 2);
     if (!screenshot.empty()) {

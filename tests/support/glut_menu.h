@@ -18,23 +18,36 @@ Window openMenu(Display* display);
 // menu that opens, or 0 if none opened within `patience` seconds. The button
 // stays down.
 Window openMenuAt(const RunningProgram& running, int column, int row, double patience);
+// The open menu's picture once it is drawn in its plain colours, dark on
+// light grey, as it opens with the pointer on its edge, off the entry;
+// empty if it is not within 3 seconds.
+Picture plainMenu(Display* display, Window menu);
 
 // A letter of the menu's label as its picture shows it: the columns its ink
-// spans, the highest row it reaches, and the accent drawn above it: "acute",
-// "caron", "circumflex", "grave", "dot" (an i's), "unknown", or empty.
+// spans, the highest and lowest rows it reaches, and the accent drawn above
+// it: "acute", "caron", "circumflex", "grave", "dot" (an i's), "unknown", or
+// empty.
 struct Letter {
-    int left, right, top;
+    int left, right, top, bottom;
     std::string accent;
 };
 // The letters of the menu's label, word by word: runs of columns with ink
 // (whatever differs much from the menu's own background), split into words
-// at wider gaps. The menu's bevelled edge, two pixels wide, is left out.
-std::vector<std::vector<Letter>> labelLetters(const Picture& menu);
+// at wider gaps. The menu's bevelled edge, two pixels wide at 100 %, is left
+// out. `scale` is the display's (1.5 at 150 %), which the menu is drawn at.
+std::vector<std::vector<Letter>> labelLetters(const Picture& menu, double scale = 1);
 // Whether the menu shows "Ne/pronásledování konvičky zákeřné" with every
 // letter: the words' letters, each accent by its shape (a caron's lowest
 // point in its middle, a circumflex's highest, an acute rising to the
 // right), and as much room on the right of the label as on the left.
-::testing::AssertionResult showsItsLabel(const Picture& menu);
+::testing::AssertionResult showsItsLabel(const Picture& menu, double scale = 1);
+// How many rows the label's ink spans, from its highest accent to its
+// lowest descender.
+int labelHeight(const Picture& menu, double scale = 1);
+// Whether each letter of the label in `menu`, drawn at `scale`, is as wide
+// and as tall as in `unscaled`, drawn at 100 %, times the scale, to within
+// a pixel: the composed Czech letters as much as the font's own.
+::testing::AssertionResult lettersScaled(const Picture& menu, const Picture& unscaled, double scale);
 
 // Opens the menu with a right press at (column, row) of the window, chooses
 // its entry by dragging onto it and releasing, and returns the message this

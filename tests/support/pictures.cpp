@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,17 @@ Rgb mostCommonColour(const Picture& picture)
         if (count > counts[most])
             most = colour;
     return {int(most >> 16), int((most >> 8) & 0xFF), int(most & 0xFF)};
+}
+
+long pixelsOfOtherColours(const Picture& picture, const Picture& palette)
+{
+    std::set<long> colours;
+    for (const Rgb& p : palette.pixels)
+        colours.insert((long(p.r) << 16) | (p.g << 8) | p.b);
+    long others = 0;
+    for (const Rgb& p : picture.pixels)
+        others += colours.count((long(p.r) << 16) | (p.g << 8) | p.b) == 0 ? 1 : 0;
+    return others;
 }
 
 Picture tryGrab(Display* display, Window window)

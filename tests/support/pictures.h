@@ -29,6 +29,10 @@ bool findNear(const Picture& picture, double column, double row, int radius, Rgb
 long countDifferences(const Picture& a, const Picture& b);
 // The colour most of the picture has.
 Rgb mostCommonColour(const Picture& picture);
+// How many pixels of `picture` have a colour that none of `palette` has:
+// the colours in between that a stretched, blurred picture has and the
+// sharp one does not.
+long pixelsOfOtherColours(const Picture& picture, const Picture& palette);
 bool savePng(const Picture& picture, const std::string& path);
 
 // What the window shows; throws if it cannot be read (the window is gone or

@@ -1,8 +1,10 @@
 // Preloaded into the real program by the end-to-end tests to read what only
 // the process itself knows: how much heap it has in use, how many X input
 // events it has claimed the data of (XGetEventData) and not given back
-// (XFreeEventData), which locale it runs in, and how many frames it has
-// shown and page faults it has taken so far. The program is the ordinary
+// (XFreeEventData), which locale it runs in, how many frames it has shown
+// and page faults it has taken so far, and the size its first frame was
+// drawn at (its viewport, which the reshape handler sets to the window's
+// size). The program is the ordinary
 // binary; only those Xlib calls and GLX's swap, which GLUT calls every
 // frame, are wrapped. When the file MIRABUZ_PROBE.request exists, the next
 // swap writes the answer to MIRABUZ_PROBE and removes the request:
@@ -12,6 +14,7 @@
 //     locale <LC_ALL as setlocale names it>
 //     frames <swaps so far>
 //     pageFaults <minor page faults so far>
+//     firstFrame <width>x<height>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -31,6 +34,7 @@ namespace {
 std::mutex claimedLock;
 std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
+GLint firstViewport[4] = {};
 
 template <typename Function> Function next(const char* name)
 {
@@ -55,8 +59,9 @@ void answerRequest()
     if (FILE* file = std::fopen(partial.c_str(), "w")) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\n", mallinfo2().uordblks,
-                     claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt);
+        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\n",
+                     mallinfo2().uordblks, claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt,
+                     firstViewport[2], firstViewport[3]);
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
         std::rename(partial.c_str(), report);
@@ -71,6 +76,9 @@ extern "C" {
 void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
     static const auto realSwap = next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
+    // The main window's: menus open only once it shows frames.
+    if (frames == 0)
+        next<void (*)(GLenum, GLint*)>("glGetIntegerv")(GL_VIEWPORT, firstViewport);
     answerRequest();
     realSwap(display, drawable);
     ++frames;

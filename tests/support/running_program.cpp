@@ -6,6 +6,7 @@
 #include "waiting.h"
 #include "window_properties.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -18,6 +19,16 @@ namespace {
 std::string outputPath() { return testFile(".log"); }
 std::string probePath() { return testFile(".probe"); }
 
+// What xrdb -merge leaves on the root window for "Xft.dpi: <dpi>", and
+// what the desktops' settings daemons set there themselves.
+void setDesktopDpi(Display* display, int dpi)
+{
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.c_str()), int(resources.size()));
+    XSync(display, False);
+}
+
 } // namespace
 
 Launch Launch::with(std::vector<std::string> options, std::vector<std::string> serverOptions)
@@ -28,8 +39,11 @@ Launch Launch::with(std::vector<std::string> options, std::vector<std::string> s
     return launch;
 }
 
-RunningProgram::RunningProgram(const Launch& launch) : display(1280, 1024, launch.serverOptions)
+RunningProgram::RunningProgram(const Launch& launch)
+    : display(launch.screenWidth, launch.screenHeight, launch.serverOptions)
 {
+    if (launch.desktopDpi != 96)
+        setDesktopDpi(display.display(), launch.desktopDpi);
     if (!launch.windowManager.empty())
         windowManager = std::make_unique<WindowManager>(display, launch.windowManager);
     std::vector<std::string> argv = {launch.binary.empty() ? MIRABUZ_BINARY : launch.binary};
@@ -68,6 +82,8 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.frames;
         else if (name == "pageFaults")
             fields >> answer.pageFaults;
+        else if (name == "firstFrame")
+            fields >> answer.firstFrame;
     if (answer.heap < 0)
         throw std::runtime_error("the program's probe did not answer within 10 seconds");
     return answer;
@@ -184,5 +200,26 @@ void expectMiddleClicksAimAtTheCorners(const RunningProgram& running)
         running.pointAt(column, row);
         clickButton(running.connection(), 2);
         EXPECT_TRUE(showsScene(running, aimedCamera(column, row))) << "aimed at " << column << ", " << row;
+    }
+}
+
+void expectMiddleClicksAimAsAt100Percent(const RunningProgram& running, int dpi)
+{
+    struct Aim {
+        int physicalColumn, physicalRow; // where the pointer is, at `dpi`
+        int column, row;                 // the same place at 100 %
+    };
+    // A unit every 35 pixels at 100 %: 53 pixels at 150 % are 35.3 at 100 %,
+    // 71 at 200 % are 35.5, a unit past 52 and 69.
+    const std::vector<Aim> aims =
+        dpi == 144   ? std::vector<Aim>{{0, 0, 0, 0}, {53, 52, 35, 34}, {480, 360, 320, 240}, {959, 719, 639, 479}}
+        : dpi == 192 ? std::vector<Aim>{{0, 0, 0, 0}, {71, 69, 35, 34}, {640, 480, 320, 240}, {1279, 959, 639, 479}}
+                     : std::vector<Aim>{{0, 0, 0, 0}, {35, 34, 35, 34}, {320, 240, 320, 240}, {639, 479, 639, 479}};
+    for (const Aim& aim : aims) {
+        running.pointAt(aim.physicalColumn, aim.physicalRow);
+        clickButton(running.connection(), 2);
+        EXPECT_TRUE(showsScene(running, aimedCamera(aim.column, aim.row)))
+            << "clicked at " << aim.physicalColumn << ", " << aim.physicalRow << " of the window at " << dpi
+            << " dpi, which is " << aim.column << ", " << aim.row << " at 100 %";
     }
 }

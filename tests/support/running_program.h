@@ -34,6 +34,12 @@ struct Launch {
     // Preload the probe (tests/support/program_probe.cpp), so the test can
     // ask the program for its heap and locale.
     bool probe = false;
+    // The screen's size.
+    int screenWidth = 1280, screenHeight = 1024;
+    // The desktop's scale, in dots per inch (96 is 100 %), as desktops give
+    // it to X11 programs: Xft.dpi in the display's resources, as
+    // `xrdb -merge` leaves it.
+    int desktopDpi = 96;
 
     static Launch with(std::vector<std::string> options, std::vector<std::string> serverOptions = {});
 };
@@ -44,11 +50,12 @@ public:
 
     // What the preloaded probe reads inside the program at its next frame.
     struct ProbeReport {
-        long heap = -1;       // bytes of heap in use
-        long eventData = -1;  // X input events whose data was claimed and never freed
-        std::string locale;   // LC_ALL, as setlocale names it
-        long frames = -1;     // shown so far
-        long pageFaults = -1; // minor ones, taken so far
+        long heap = -1;         // bytes of heap in use
+        long eventData = -1;    // X input events whose data was claimed and never freed
+        std::string locale;     // LC_ALL, as setlocale names it
+        long frames = -1;       // shown so far
+        long pageFaults = -1;   // minor ones, taken so far
+        std::string firstFrame; // the size the first frame was drawn at, "640x480"
     };
     ProbeReport askProbe() const;
 
@@ -92,3 +99,7 @@ bool dismissMessage(Display* display, Window message, unsigned long key = XK_Ret
 // Middle clicks at the window's top left and bottom right corners aim the
 // camera at the points those window coordinates stand for.
 void expectMiddleClicksAimAtTheCorners(const RunningProgram& running);
+// Middle clicks on a display at `dpi` (96, 144 or 192) at the window's
+// corners, its middle and either side of a band's edge aim the camera as
+// clicks at the same places of the window at 100 %.
+void expectMiddleClicksAimAsAt100Percent(const RunningProgram& running, int dpi);

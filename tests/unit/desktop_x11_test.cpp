@@ -1,9 +1,10 @@
 // The X11 desktop layer's swap sync and renderer check, against a recorder
-// of GLX calls.
+// of GLX calls, and the desktop's scale as it reads it from X resources.
 #include <gtest/gtest.h>
 
 // After GoogleTest, whose names Xlib's macros (None) would clash with.
 #include "desktop.h"
+#include "desktop_x11.h"
 #include "glx_recorder.h"
 #include "recorder.h"
 
@@ -59,6 +60,39 @@ TEST(DesktopX11Test, AContextWithoutARendererEndsTheProgramWithAPlainWord)
     desktop::requireRenderer(); // returns: there is one
     setCurrentGlx(42, "", "");
     EXPECT_EXIT(desktop::requireRenderer(), ::testing::ExitedWithCode(1), "no renderer.*\n.*-indirect");
+}
+
+// The resource strings as xrdb and the desktops' settings daemons leave
+// them on the root window, read by Xlib's own resource manager.
+TEST(DesktopX11Test, ReadsTheDesktopsScaleFromXftDpi)
+{
+    struct Case {
+        const char* resources;       // RESOURCE_MANAGER
+        const char* screenResources; // the screen's own, SCREEN_RESOURCES
+        int dpi;
+    };
+    const Case cases[] = {
+        {"Xft.dpi:\t192\n", nullptr, 192},
+        {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", nullptr, 144},
+        {"Xft.dpi: 120.4\n", nullptr, 120},
+        {"*dpi: 192\n", nullptr, 192}, // as a user may write it
+        {"Xft.dpi: 192\n", "Xft.dpi: 144\n", 144},
+        {nullptr, "Xft.dpi: 144\n", 144},
+        // 100 %: nothing said, no number, or less than 100 %.
+        {nullptr, nullptr, 96},
+        {"", nullptr, 96},
+        {"Xft.antialias: 1\n", nullptr, 96},
+        {"Xft.dpi:\n", nullptr, 96},
+        {"Xft.dpi: high\n", nullptr, 96},
+        {"Xft.dpi: 72\n", nullptr, 96},
+        // At most 500 %.
+        {"Xft.dpi: 9600\n", nullptr, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.resources ? c.resources : "(none)") + " / " +
+                     (c.screenResources ? c.screenResources : "(none)"));
+        EXPECT_EQ(desktop::dpiOfResources(c.resources, c.screenResources), c.dpi);
+    }
 }
 
 } // namespace

@@ -8,13 +8,15 @@
 
 #include <string>
 
-// The program in its first state, and nothing recorded yet.
+// The program in its first state, on a display at 100 %, and nothing
+// recorded yet.
 class FreshProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
         resetProgramState();
         clearCalls();
+        desktopDpi() = 96;
     }
 };
 

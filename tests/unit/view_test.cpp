@@ -71,6 +71,31 @@ TEST_F(ViewTest, MiddleButtonAimsTheCameraAtAPointFromTheMousePosition)
     }
 }
 
+// GLUT gives the point in the display's pixels; the aim counts the
+// window's logical ones, those it is sized in.
+TEST_F(ViewTest, MiddleButtonAimsByTheWindowsLogicalPixels)
+{
+    struct Case {
+        int dpi, x, y;
+        double cx, cy;
+    };
+    const Case cases[] = {
+        {144, 52, 53, 10, 9},     {144, 959, 719, -8, -3}, {192, 69, 70, 10, 9},
+        {192, 1279, 959, -8, -3}, {192, -1, -140, 10, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") at " + std::to_string(c.dpi) +
+                     " dpi");
+        desktopDpi() = c.dpi;
+        clearCalls();
+        onMouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, c.x, c.y);
+        const std::vector<Call> looks = callsNamed("gluLookAt");
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_EQ(looks[0].arg(3), c.cx);
+        EXPECT_EQ(looks[0].arg(4), c.cy);
+    }
+}
+
 TEST_F(ViewTest, PressAndReleaseAimTwiceAndTheReleaseWins)
 {
     onMouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, 0, 0);

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 namespace {
 
@@ -176,40 +177,66 @@ TEST(Windows, RunsUnderWineWithTheExactTitleMenuMessagesAndChaseView)
     WinePrefix::shutDown();
 }
 
-// At 150 % the window is half as large again, drawn sharp at that size
-// rather than stretched by Windows, and the middle button aims as at 100 %.
-TEST(Windows, SizesItsWindowForTheDisplaysScale)
+// At 150 % and 200 % the window is as much larger, drawn sharp at that
+// size rather than stretched by Windows, and so is its menu, with every
+// letter; the middle button aims at the same place of the window as at
+// 100 %. One prefix serves the three scales: setting one up is most of a
+// run's time.
+TEST(Windows, SizesItsWindowAndMenuForTheDisplaysScale)
 {
     WinePrefix prefix;
     ASSERT_TRUE(prefix.booted()) << prefix.boot();
-    ASSERT_TRUE(WinePrefix::setDpi(144));
-    RunningProgram running(underWine());
-    ASSERT_TRUE(running.waitForWindow(60));
-    EXPECT_EQ(probeWindow(running), "unicode 1\ntitle " + title + "\nclient 960x720\n");
-    EXPECT_TRUE(waitUntil([&] { return running.geometry().width == 960; }, 5));
-    EXPECT_EQ(running.geometry().height, 720);
-    EXPECT_TRUE(showsScene(running, standardCamera()));
-    savePng(running.picture(), artefact("150-percent"));
-    // Without a window manager, Wine makes a window active when it is
-    // clicked; a left click does nothing else.
-    running.pointAt(320, 240);
-    clickButton(running.connection(), 1);
+    Picture unscaledMenu;
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const double scale = dpi / 96.0;
+        // A fresh prefix is at 100 %.
+        if (dpi != 96) {
+            ASSERT_TRUE(WinePrefix::setDpi(dpi));
+        }
+        Launch launch = underWine();
+        launch.screenWidth = 1280 * dpi / 96;
+        launch.screenHeight = 1024 * dpi / 96;
+        RunningProgram running(launch);
+        ASSERT_TRUE(running.waitForWindow(60));
+        const int width = 640 * dpi / 96, height = 480 * dpi / 96;
+        EXPECT_EQ(probeWindow(running), "unicode 1\ntitle " + title + "\nclient " + std::to_string(width) + "x" +
+                                            std::to_string(height) + "\n");
+        EXPECT_TRUE(waitUntil([&] { return running.geometry().width == width; }, 5));
+        EXPECT_EQ(running.geometry().height, height);
+        EXPECT_TRUE(showsScene(running, standardCamera()));
+        savePng(running.picture(), artefact(std::to_string(dpi) + "-dpi"));
 
-    // The middle button aims in the window's logical pixels, as the window
-    // is sized: the same place in the window gives the same view as at 100 %.
-    struct Aim {
-        int physicalColumn, physicalRow; // where the pointer is, at 150 %
-        int column, row;                 // the same place at 100 %
-    };
-    for (const Aim& aim : {Aim{0, 0, 0, 0}, Aim{525, 525, 350, 350}, Aim{959, 719, 639, 479}}) {
-        running.pointAt(aim.physicalColumn, aim.physicalRow);
-        clickButton(running.connection(), 2);
-        EXPECT_TRUE(showsScene(running, aimedCamera(aim.column, aim.row)))
-            << "clicked at " << aim.physicalColumn << ", " << aim.physicalRow;
+        const Window menu = openMenuAt(running, int(200 * scale), int(150 * scale), 10);
+        ASSERT_NE(menu, 0u);
+        const Picture picture = plainMenu(running.connection(), menu);
+        ASSERT_FALSE(picture.pixels.empty()) << "the menu is drawn";
+        savePng(picture, artefact(std::to_string(dpi) + "-dpi-menu"));
+        EXPECT_TRUE(showsItsLabel(picture, scale));
+        if (dpi == 96) {
+            unscaledMenu = picture;
+        } else {
+            std::cout << "at " << dpi << " dpi: menu " << picture.width << "x" << picture.height << " ("
+                      << unscaledMenu.width << "x" << unscaledMenu.height << " at 96 dpi), label "
+                      << labelHeight(picture, scale) << " pixels tall (" << labelHeight(unscaledMenu) << ")"
+                      << std::endl;
+            EXPECT_NEAR(picture.height, unscaledMenu.height * scale, 1.5);
+            EXPECT_NEAR(picture.width, unscaledMenu.width * scale, 2.5);
+            EXPECT_NEAR(labelHeight(picture, scale), labelHeight(unscaledMenu) * scale, 1);
+            EXPECT_TRUE(lettersScaled(picture, unscaledMenu, scale));
+            EXPECT_EQ(pixelsOfOtherColours(picture, unscaledMenu), 0) << "sharp, in the menu's own colours";
+        }
+        // Released on its corner the menu stays; a click elsewhere closes it.
+        releaseButton(running.connection(), 3);
+        running.pointAt(width - 20, height - 20);
+        clickButton(running.connection(), 1);
+        EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) == 0; }, 5));
+
+        expectMiddleClicksAimAsAt100Percent(running, dpi);
+        tapKey(running.connection(), XK_Escape);
+        EXPECT_EQ(running.program->waitForExit(30), 0);
+        WinePrefix::shutDown();
     }
-    tapKey(running.connection(), XK_Escape);
-    EXPECT_EQ(running.program->waitForExit(30), 0);
-    WinePrefix::shutDown();
 }
 
 // The Windows desktop layer asks the driver for swaps synced to the

@@ -1,0 +1,206 @@
+// The program on a high-density screen, at the scale the desktop gives X11
+// programs (Xft.dpi 144 for 150 %, 192 for 200 %): its window and its menu
+// as large as the scale says, the menu's letters sharp and whole, and the
+// middle button aiming at the same place of the window as at 100 %.
+#include "artefacts.h"
+#include "camera.h"
+#include "glut_menu.h"
+#include "input.h"
+#include "pictures.h"
+#include "running_program.h"
+#include "waiting.h"
+#include "window_properties.h"
+#include "window_tree.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+Launch onADesktopAt(int dpi, std::vector<std::string> options = {}, const std::string& windowManager = "")
+{
+    Launch launch = Launch::with(std::move(options));
+    launch.desktopDpi = dpi;
+    // As many pixels again as a screen of 1280 x 1024 at 100 %.
+    launch.screenWidth = 1280 * dpi / 96;
+    launch.screenHeight = 1024 * dpi / 96;
+    launch.windowManager = windowManager;
+    return launch;
+}
+
+double scaleOf(int dpi) { return dpi / 96.0; }
+
+// Each case at 150 % and at 200 %.
+class OnAScaledDesktop : public ::testing::TestWithParam<int> {
+protected:
+    int dpi() const { return GetParam(); }
+    double scale() const { return scaleOf(dpi()); }
+};
+
+// Against the same program on a desktop at 100 %, started beside it.
+TEST_P(OnAScaledDesktop, TheWindowAndTheMenuAreAsLargeAsTheScaleSays)
+{
+    RunningProgram unscaled(onADesktopAt(96));
+    Launch launch = onADesktopAt(dpi());
+    launch.probe = true;
+    RunningProgram running(launch);
+    ASSERT_TRUE(unscaled.waitForWindow());
+    ASSERT_TRUE(running.waitForWindow());
+    // At the screen's origin, as at 100 %.
+    const Geometry scaled{0, 0, int(std::lround(640 * scale())), int(std::lround(480 * scale()))};
+    EXPECT_TRUE(waitUntil([&] { return running.geometry() == scaled; }, 5))
+        << "the window is " << ::testing::PrintToString(running.geometry());
+    // Sized before it shows anything: no frame at 640 x 480 in the corner
+    // of the larger window first.
+    EXPECT_EQ(running.askProbe().firstFrame, std::to_string(scaled.width) + "x" + std::to_string(scaled.height));
+    EXPECT_EQ(unscaled.geometry(), (Geometry{0, 0, 640, 480}));
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+
+    const Window unscaledMenu = openMenuAt(unscaled, 200, 150, 10);
+    const Window menu = openMenuAt(running, int(200 * scale()), int(150 * scale()), 10);
+    ASSERT_NE(unscaledMenu, 0u);
+    ASSERT_NE(menu, 0u);
+    const Picture plain = plainMenu(unscaled.connection(), unscaledMenu);
+    const Picture picture = plainMenu(running.connection(), menu);
+    ASSERT_FALSE(plain.pixels.empty() || picture.pixels.empty()) << "the menus are drawn";
+    savePng(picture, artefact("menu"));
+    savePng(screen(running.connection()), artefact("screen"));
+    std::cout << "at " << dpi() << " dpi: window " << running.geometry().width << "x" << running.geometry().height
+              << ", menu " << picture.width << "x" << picture.height << " (" << plain.width << "x" << plain.height
+              << " at 96 dpi), label " << labelHeight(picture, scale()) << " pixels tall (" << labelHeight(plain) << ")"
+              << std::endl;
+    // Whole pixels: each length of the menu is rounded up on its own.
+    EXPECT_NEAR(picture.height, plain.height * scale(), 1.5);
+    EXPECT_NEAR(picture.width, plain.width * scale(), 2.5);
+    EXPECT_NEAR(labelHeight(picture, scale()), labelHeight(plain) * scale(), 1);
+    EXPECT_TRUE(lettersScaled(picture, plain, scale()));
+    // Every letter, each accent read by its shape at this size.
+    EXPECT_TRUE(showsItsLabel(plain));
+    EXPECT_TRUE(showsItsLabel(picture, scale()));
+    // Sharp: the menu's own colours only (the letters, the paper, the
+    // bevel), none in between as a stretched picture would have.
+    EXPECT_EQ(pixelsOfOtherColours(picture, plain), 0) << "pixels of colours the menu at 100 % does not have";
+    releaseButton(running.connection(), 3);
+    releaseButton(unscaled.connection(), 3);
+}
+
+TEST_P(OnAScaledDesktop, TheMiddleButtonAimsAtTheSamePlaceOfTheWindowAsAt100Percent)
+{
+    RunningProgram running(onADesktopAt(dpi()));
+    ASSERT_TRUE(running.waitForWindow());
+    ASSERT_TRUE(waitUntil([&] { return running.geometry().width == int(std::lround(640 * scale())); }, 5))
+        << "the window is " << ::testing::PrintToString(running.geometry());
+    expectMiddleClicksAimAsAt100Percent(running, dpi());
+    XResizeWindow(running.connection(), running.window, 800, 600);
+    XSync(running.connection(), False);
+    ASSERT_TRUE(waitUntil([&] { return running.picture().width == 800; }, 5));
+    EXPECT_TRUE(showsScene(running, standardCamera())) << "resizing brings the standard view back";
+}
+
+// Press, drag and release, and two clicks, choose the entry anywhere in
+// it, up to its edges at this size.
+TEST_P(OnAScaledDesktop, TheMenuChoosesItsEntryUpToItsEdges)
+{
+    RunningProgram running(onADesktopAt(dpi()));
+    ASSERT_TRUE(running.waitForWindow());
+    Display* x = running.connection();
+    const int bevel = int(std::ceil(2 * scale()));
+
+    Window menu = openMenuAt(running, 300, 200, 10);
+    ASSERT_NE(menu, 0u);
+    Geometry entry = geometryOf(x, menu);
+    // The entry's last row and column, inside the bevel.
+    const Picture before = plainMenu(x, menu);
+    ASSERT_FALSE(before.pixels.empty()) << "the menu is drawn";
+    movePointer(x, entry.x + entry.width - bevel - 1, entry.y + entry.height - bevel - 1);
+    const auto lit = [&] {
+        const Picture now = tryGrab(x, menu);
+        return !now.pixels.empty() && countDifferences(before, now) > entry.width * entry.height / 2;
+    };
+    EXPECT_TRUE(waitUntil(lit, 3)) << "the entry lights up at its lower right corner; the program "
+                                   << (running.program->running() ? "runs" : "ended, saying: " + running.output());
+    releaseButton(x, 3);
+    Window message = 0;
+    ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(x)) != 0; }, 10)) << "released there, it is chosen";
+    EXPECT_TRUE(dismissMessage(x, message));
+    EXPECT_TRUE(teapotStaysInTheMiddle(running));
+
+    running.pointAt(300, 200);
+    clickButton(x, 3);
+    ASSERT_TRUE(waitUntil([&] { return (menu = openMenu(x)) != 0; }, 10));
+    entry = geometryOf(x, menu);
+    movePointer(x, entry.x + bevel, entry.y + bevel);
+    clickButton(x, 1);
+    ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(x)) != 0; }, 10))
+        << "clicked at its upper left corner, it is chosen";
+    EXPECT_TRUE(dismissMessage(x, message, XK_Escape));
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+}
+
+// A size from -geometry is one at 100 %, and scales as the window's own
+// does; a place is where X11 puts windows, in the display's pixels, from
+// the screen's left and top edges or its right and bottom ones.
+TEST_P(OnAScaledDesktop, AGeometrysSizeScalesAndItsPlaceStays)
+{
+    const auto scaled = [&](int length) { return int(std::lround(length * scale())); };
+    struct Case {
+        std::vector<std::string> options;
+        Geometry geometry;
+    };
+    const Case cases[] = {
+        {{"-geometry", "320x240+50+60"}, {50, 60, scaled(320), scaled(240)}},
+        {{"-geometry", "+50+60"}, {50, 60, scaled(640), scaled(480)}},
+        {{"-geometry", "320x240"}, {0, 0, scaled(320), scaled(240)}},
+        // In the screen's bottom right corner, whose size scales too.
+        {{"-geometry", "-0-0"}, {scaled(640), scaled(544), scaled(640), scaled(480)}},
+        {{"-geometry", "320x240-10+20"}, {scaled(960) - 10, 20, scaled(320), scaled(240)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        RunningProgram running(onADesktopAt(dpi(), c.options));
+        ASSERT_TRUE(running.waitForWindow());
+        EXPECT_TRUE(waitUntil([&] { return running.geometry() == c.geometry; }, 5))
+            << ::testing::PrintToString(running.geometry());
+        EXPECT_TRUE(showsScene(running, standardCamera()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, OnAScaledDesktop, ::testing::Values(144, 192),
+                         [](const ::testing::TestParamInfo<int>& dpi) { return std::to_string(dpi.param) + "dpi"; });
+
+// At 200 % under each window manager, the window away from the screen's
+// origin in its frame: the size, the menu by press, drag and release, and
+// the aim.
+class OnAScaledDesktopWithAWindowManager : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(OnAScaledDesktopWithAWindowManager, TheWindowIsScaledAndItsMenuAndAimWork)
+{
+    RunningProgram running(onADesktopAt(192, {"-geometry", "+150+120"}, GetParam()));
+    ASSERT_TRUE(running.waitForWindow());
+    EXPECT_TRUE(waitUntil([&] { return running.geometry().width == 1280 && running.geometry().height == 960; }, 5))
+        << ::testing::PrintToString(running.geometry());
+    const Geometry window = running.geometry();
+    EXPECT_GE(window.x, 150);
+    EXPECT_GE(window.y, 120);
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+
+    const Window message = chooseChaseEntry(running, 400, 300);
+    ASSERT_NE(message, 0u) << "press, drag onto the entry, release";
+    EXPECT_TRUE(dismissMessage(running.connection(), message));
+    EXPECT_TRUE(teapotStaysInTheMiddle(running));
+    const Window off = chooseChaseEntry(running, 400, 300);
+    ASSERT_NE(off, 0u);
+    EXPECT_TRUE(dismissMessage(running.connection(), off, XK_Escape));
+
+    expectMiddleClicksAimAsAt100Percent(running, 192);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OnAScaledDesktopWithAWindowManager, ::testing::Values("openbox", "metacity"),
+                         [](const ::testing::TestParamInfo<std::string>& manager) { return manager.param; });
+
+} // namespace
