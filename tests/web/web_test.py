@@ -1070,22 +1070,22 @@ class Elsewhere:
 # What the page might be made to load from elsewhere, and the directive of
 # its policy that refuses it.
 LOADS = {
-    "fetch": ("connect-src", "fetch(at + '/fetch').then(() => 'loaded', () => 'refused')"),
-    "image": ("img-src", "load(document.createElement('img'), 'src', at + '/image.png')"),
-    "script": ("script-src-elem", "load(document.createElement('script'), 'src', at + '/script.js')"),
-    "style sheet": ("style-src-elem", "load(Object.assign(document.createElement('link'), {rel: 'stylesheet'}),"
+    "a fetch": ("connect-src", "fetch(at + '/fetch').then(() => 'loaded', () => 'refused')"),
+    "an image": ("img-src", "load(document.createElement('img'), 'src', at + '/image.png')"),
+    "a script": ("script-src-elem", "load(document.createElement('script'), 'src', at + '/script.js')"),
+    "a style sheet": ("style-src-elem", "load(Object.assign(document.createElement('link'), {rel: 'stylesheet'}),"
                                       " 'href', at + '/style.css')"),
-    "font": ("font-src",
-             "new FontFace('Elsewhere', `url(${at}/font.woff2)`).load().then(() => 'loaded', () => 'refused')"),
-    "web socket": ("connect-src", """new Promise(done => {
+    "a font": ("font-src",
+               "new FontFace('Elsewhere', `url(${at}/font.woff2)`).load().then(() => 'loaded', () => 'refused')"),
+    "a web socket": ("connect-src", """new Promise(done => {
         try {
           const socket = new WebSocket(at.replace('http', 'ws') + '/socket');
           socket.onopen = () => done('loaded');
           socket.onerror = () => done('refused');
         } catch (e) { done('refused'); }
       })"""),
-    "frame": ("frame-src", "load(document.createElement('iframe'), 'src', at + '/frame.html')"),
-    "inline script put in": ("script-src-elem", """new Promise(done => {
+    "a frame": ("frame-src", "load(document.createElement('iframe'), 'src', at + '/frame.html')"),
+    "an inline script put into the page": ("script-src-elem", """new Promise(done => {
         const script = document.createElement('script');
         script.textContent = 'window.__ranInline = true';
         document.body.append(script);
@@ -1132,10 +1132,10 @@ def case_policy(args):
                 page.browser.wait_until(f"{directives}.every(d => __violations.includes(d))", 5)
                 violations = page.js("__violations")
                 for what, (directive, _) in LOADS.items():
-                    assert tried[what] == "refused" or what == "frame", \
-                        f"opened from {opened}: a {what} from elsewhere {tried[what]}"
+                    assert tried[what] == "refused" or what == "a frame", \
+                        f"opened from {opened}: {what} was let through ({tried[what]})"
                     assert directive in violations, \
-                        f"opened from {opened}: no refusal by {directive} for the {what}: {violations}"
+                        f"opened from {opened}: no refusal by {directive} for {what}: {violations}"
                 asked = [r for r in server.requests if r != "/mirabuz.html"]
                 assert not asked, f"opened from {opened}: the server was asked for {asked}"
                 # And the page runs: frames, the menu, the message.
