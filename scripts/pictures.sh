@@ -21,7 +21,8 @@ convert "$artefacts/PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWind
 # The window at 200 % (Xft.dpi 192) at the screen's origin, its menu open.
 convert "$artefacts/TheWindowAndTheMenuAreAsLargeAsTheScaleSays-192dpi-screen.png" -crop 1280x960+0+0 +repage \
     -define png:compression-level=9 -define png:compression-filter=5 "$root/docs/hidpi.png"
-# The web edition, with its menu open and with its message.
+# The web edition, with its menu open and with its message, on a desktop and
+# on a phone.
 ensure_packages "${WEB_PACKAGES[@]}"
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
