@@ -2,12 +2,17 @@
 // the process itself knows: how much heap it has in use, how many X input
 // events it has claimed the data of (XGetEventData) and not given back
 // (XFreeEventData), which locale it runs in, how many frames it has shown
-// and page faults it has taken so far, and the size its first frame was
-// drawn at (its viewport, which the reshape handler sets to the window's
-// size). The program is the ordinary
-// binary; only those Xlib calls and GLX's swap, which GLUT calls every
-// frame, are wrapped. When the file MIRABUZ_PROBE.request exists, the next
-// swap writes the answer to MIRABUZ_PROBE and removes the request:
+// and page faults it has taken so far, the size its first frame was drawn
+// at (its viewport, which the reshape handler sets to the window's size).
+// The program is the ordinary binary; only those Xlib calls and GLX's
+// swap, which GLUT calls every frame, are wrapped, and the call by which the
+// program lets the X server stop keeping its window's covered contents,
+// which it makes as soon as a message is off the screen, before it takes up
+// its input again: while the file MIRABUZ_PROBE.hold exists, the program
+// waits there, having written MIRABUZ_PROBE.held, so that a test can give
+// it input that late, as a busy machine would. When the file
+// MIRABUZ_PROBE.request exists, the next swap writes the answer to
+// MIRABUZ_PROBE and removes the request:
 //
 //     heap <bytes in use>
 //     eventData <claimed and not freed>
@@ -47,15 +52,22 @@ std::size_t claimedCount()
     return claimed.size();
 }
 
-void answerRequest()
+// The probe's file with that ending (".request"...; "" for the answer),
+// which the tests name by MIRABUZ_PROBE; none without it.
+std::string probeFile(const char* ending)
 {
     const char* report = std::getenv("MIRABUZ_PROBE");
-    if (!report)
+    return report ? std::string(report) + ending : "";
+}
+
+bool exists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+
+void answerRequest()
+{
+    const std::string request = probeFile(".request");
+    if (!exists(request))
         return;
-    const std::string request = std::string(report) + ".request";
-    if (access(request.c_str(), F_OK) != 0)
-        return;
-    const std::string partial = std::string(report) + ".partial";
+    const std::string partial = probeFile(".partial");
     if (FILE* file = std::fopen(partial.c_str(), "w")) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -64,14 +76,38 @@ void answerRequest()
                      firstViewport[2], firstViewport[3]);
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
-        std::rename(partial.c_str(), report);
+        std::rename(partial.c_str(), probeFile("").c_str());
     }
     unlink(request.c_str());
+}
+
+// Waits while the test holds the program (see above).
+void holdWhileAsked()
+{
+    const std::string hold = probeFile(".hold");
+    if (!exists(hold))
+        return;
+    const std::string held = probeFile(".held");
+    if (FILE* file = std::fopen(held.c_str(), "w"))
+        std::fclose(file);
+    while (exists(hold))
+        usleep(10000);
+    unlink(held.c_str());
 }
 
 } // namespace
 
 extern "C" {
+
+int XChangeWindowAttributes(Display* display, Window window, unsigned long mask, XSetWindowAttributes* attributes)
+{
+    static const auto real =
+        next<int (*)(Display*, Window, unsigned long, XSetWindowAttributes*)>("XChangeWindowAttributes");
+    const int result = real(display, window, mask, attributes);
+    if ((mask & CWBackingStore) != 0 && attributes->backing_store == NotUseful)
+        holdWhileAsked();
+    return result;
+}
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
