@@ -82,6 +82,8 @@ TEST_P(OnAScaledDesktop, TheWindowAndTheMenuAreAsLargeAsTheScaleSays)
     // Every letter, each accent read by its shape at this size.
     EXPECT_TRUE(showsItsLabel(plain));
     EXPECT_TRUE(showsItsLabel(picture, scale()));
+    EXPECT_TRUE(showsItsBevel(plain));
+    EXPECT_TRUE(showsItsBevel(picture, scale()));
     // Sharp: the menu's own colours only (the letters, the paper, the
     // bevel), none in between as a stretched picture would have.
     EXPECT_EQ(pixelsOfOtherColours(picture, plain), 0) << "pixels of colours the menu at 100 % does not have";
