@@ -3,7 +3,8 @@
 // events it has claimed the data of (XGetEventData) and not given back
 // (XFreeEventData), which locale it runs in, how many frames it has shown
 // and page faults it has taken so far, the size its first frame was drawn
-// at (its viewport, which the reshape handler sets to the window's size).
+// at (its viewport, which the reshape handler sets to the window's size),
+// and the size and place its window had when it was first shown (mapped).
 // The program is the ordinary binary; only those Xlib calls and GLX's
 // swap, which GLUT calls every frame, are wrapped, and the call by which the
 // program lets the X server stop keeping its window's covered contents,
@@ -20,6 +21,7 @@
 //     frames <swaps so far>
 //     pageFaults <minor page faults so far>
 //     firstFrame <width>x<height>
+//     mapped <width>x<height>+<x>+<y>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -40,6 +42,7 @@ std::mutex claimedLock;
 std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
 GLint firstViewport[4] = {};
+std::string mapped = "none"; // the first window mapped: GLUT's main window
 
 template <typename Function> Function next(const char* name)
 {
@@ -71,9 +74,10 @@ void answerRequest()
     if (FILE* file = std::fopen(partial.c_str(), "w")) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\n",
+        std::fprintf(file,
+                     "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\nmapped %s\n",
                      mallinfo2().uordblks, claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt,
-                     firstViewport[2], firstViewport[3]);
+                     firstViewport[2], firstViewport[3], mapped.c_str());
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
         std::rename(partial.c_str(), probeFile("").c_str());
@@ -98,6 +102,18 @@ void holdWhileAsked()
 } // namespace
 
 extern "C" {
+
+int XMapWindow(Display* display, Window window)
+{
+    static const auto real = next<int (*)(Display*, Window)>("XMapWindow");
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (mapped == "none" && XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+        mapped =
+            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    return real(display, window);
+}
 
 int XChangeWindowAttributes(Display* display, Window window, unsigned long mask, XSetWindowAttributes* attributes)
 {

@@ -85,6 +85,8 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.pageFaults;
         else if (name == "firstFrame")
             fields >> answer.firstFrame;
+        else if (name == "mapped")
+            fields >> answer.mapped;
     if (answer.heap < 0)
         throw std::runtime_error("the program's probe did not answer within 10 seconds");
     return answer;

@@ -56,6 +56,7 @@ public:
         long frames = -1;       // shown so far
         long pageFaults = -1;   // minor ones, taken so far
         std::string firstFrame; // the size the first frame was drawn at, "640x480"
+        std::string mapped;     // the window's when it was first shown, "640x480+0+0"
     };
     ProbeReport askProbe() const;
     // With the probe: the program stops once it has taken its next message
