@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     glutInitWindowPosition(0, 0);
     // After the size and position, so that -geometry on the command line wins.
     glutInit(&argc, argv);
+    desktop::sizeWindowForDisplay();
 
     // The exact title follows right after, from the desktop layer.
     char title[textCapacity];

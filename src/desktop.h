@@ -26,10 +26,18 @@ void requireRenderer();
 // the program's icon.
 void identifyWindow();
 
-// Sizes the current GLUT window for the display's scale, as the desktop
-// gives it (Windows' scale, X11's Xft.dpi): 640 x 480 at 100 %, 1280 x 960
-// at 200 %, a size from -geometry alike, its place left as given; and keeps
-// it so where the window moves to a display of another scale (Windows).
+// Between glutInit and glutCreateWindow: asks GLUT for the window at the
+// display's scale where the desktop gives the scale before any window
+// exists (X11's Xft.dpi), so that the window is shown, and its first frame
+// drawn, at that size already, under a window manager too: 640 x 480 at
+// 100 %, 1280 x 960 at 200 %, a size from -geometry alike, its place left
+// as given.
+void sizeWindowForDisplay();
+
+// Sizes the current GLUT window for the display's scale where that is known
+// only once the window exists (Windows: the scale of the display it is on),
+// as sizeWindowForDisplay does, before the window draws; and keeps it so
+// where the window moves to a display of another scale (Windows).
 void scaleWindowToDisplay();
 
 // A coordinate of a point of the current GLUT window, as GLUT gives it in

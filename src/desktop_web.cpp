@@ -81,6 +81,12 @@ void identifyWindow()
     // Nothing to do: the page carries the program's name and icon.
 }
 
+void sizeWindowForDisplay()
+{
+    // Nothing to do: GLUT sizes the canvas in CSS pixels and draws it in the
+    // display's pixels.
+}
+
 void scaleWindowToDisplay()
 {
     // Nothing to do: GLUT sizes the canvas in CSS pixels and draws it in the

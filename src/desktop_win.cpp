@@ -132,6 +132,12 @@ void desktop::identifyWindow()
     // window class takes the program's icon (the resource GLUT_ICON).
 }
 
+void desktop::sizeWindowForDisplay()
+{
+    // Nothing to do: a window's scale is that of the display it is on, known
+    // once it exists; scaleWindowToDisplay sizes it then, before it draws.
+}
+
 void desktop::scaleWindowToDisplay()
 {
     // The program is aware of the display's scale (its manifest says so),

@@ -8,7 +8,7 @@
 #include "icon.h"
 #include "texts.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
@@ -73,6 +73,19 @@ int windowDpi = desktop::unscaledDpi;
 // the screen's right edge); 0 without it. GLUT takes the last one given.
 int geometryMask = 0;
 
+// The display GLUT opens: its -display option's (the last one, as GLUT
+// takes it), or DISPLAY's where it has none.
+const char* displayName = nullptr;
+
+const char* displayOptionOf(int argc, char** argv)
+{
+    const char* name = nullptr;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0)
+            name = argv[i + 1];
+    return name;
+}
+
 int geometryMaskOf(int argc, char** argv)
 {
     int mask = 0;
@@ -130,6 +143,7 @@ void desktop::prepareDisplay(int argc, char** argv)
 {
     XSetIOErrorHandler(onDisplayLost);
     geometryMask = geometryMaskOf(argc, argv);
+    displayName = displayOptionOf(argc, argv);
     if (displayNamed(argc, argv))
         return;
     // Said once, plainly, instead of GLUT's "failed to open display ''".
@@ -238,20 +252,24 @@ int desktop::dpiOfResources(const char* resources, const char* screenResources)
 // Desktops that scale (GNOME, KDE Plasma, Xfce) tell X11 programs their
 // scale by Xft.dpi, which GTK's message follows as well; where the
 // compositor scales X11 programs itself, Xft.dpi stays 96. The window is
-// sized once, at start: 640 x 480 at 100 %, 1280 x 960 at 200 %. Its place
-// stays as given, as X11 places windows in the display's own pixels: the
-// same distance from the screen's left or top edge, or from its right or
-// bottom edge where -geometry said so ("-0-0").
-void desktop::scaleWindowToDisplay()
+// sized once, as GLUT creates it: 640 x 480 at 100 %, 1280 x 960 at 200 %.
+// Sized later, it would be shown at 640 x 480 first, and under a window
+// manager, which takes its time over the resize, its first frames drawn
+// so. Its place stays as given, as X11 places windows in the display's own
+// pixels: the same distance from the screen's left or top edge, or from
+// its right or bottom edge where -geometry said so ("-0-0").
+void desktop::sizeWindowForDisplay()
 {
-    Display* display = nullptr;
-    GLXDrawable window = 0;
-    if (!currentWindow(display, window))
-        return;
+    // GLUT gives out its connection only with a window; the resources come
+    // with a connection of our own to the same display.
+    Display* display = XOpenDisplay(displayName);
+    if (!display)
+        return; // GLUT, which opened it, will say what became of it
     char* screenResources = XScreenResourceString(DefaultScreenOfDisplay(display));
     windowDpi = dpiOfResources(XResourceManagerString(display), screenResources);
     if (screenResources)
         XFree(screenResources);
+    XCloseDisplay(display);
     if (windowDpi == unscaledDpi)
         return;
     // The size asked for: 640 x 480, or the one -geometry gave.
@@ -259,17 +277,21 @@ void desktop::scaleWindowToDisplay()
     const int height = glutGet(GLUT_INIT_WINDOW_HEIGHT);
     const int scaledWidth = inDisplayPixels(width, windowDpi);
     const int scaledHeight = inDisplayPixels(height, windowDpi);
-    // GLUT placed it by its right or bottom edge at the size asked for.
+    glutInitWindowSize(scaledWidth, scaledHeight);
+    if ((geometryMask & (XNegative | YNegative)) == 0)
+        return;
+    // GLUT placed it by its right or bottom edge at the size asked for; a
+    // window larger than the screen stands partly off it then, as X11 has it.
     const int x = glutGet(GLUT_INIT_WINDOW_X) - ((geometryMask & XNegative) ? scaledWidth - width : 0);
     const int y = glutGet(GLUT_INIT_WINDOW_Y) - ((geometryMask & YNegative) ? scaledHeight - height : 0);
-    if (geometryMask & (XNegative | YNegative))
-        XMoveResizeWindow(display, window, x, y, unsigned(scaledWidth), unsigned(scaledHeight));
-    else
-        XResizeWindow(display, window, unsigned(scaledWidth), unsigned(scaledHeight));
-    // Before GLUT's loop takes its first events, so that the first frame
-    // is drawn at the new size (without a window manager, which may take
-    // its time).
-    XSync(display, False);
+    glutSetOption(GLUT_ALLOW_NEGATIVE_WINDOW_POSITION, 1);
+    glutInitWindowPosition(x, y);
+    glutSetOption(GLUT_ALLOW_NEGATIVE_WINDOW_POSITION, 0);
+}
+
+void desktop::scaleWindowToDisplay()
+{
+    // Nothing to do: sizeWindowForDisplay had GLUT create it at its size.
 }
 
 int desktop::logicalPixels(int pixels) { return inLogicalPixels(pixels, windowDpi); }

@@ -150,8 +150,78 @@ void centreOver(GtkWindow* dialog, Display* display, Window owner)
     gtk_window_move(dialog, int(centreX - width / 2), int(centreY - height / 2));
 }
 
-// Runs the dialog until OK, Return, Escape or its close box ends it.
-void runDialog(Display* display, Window owner, const char* caption, const char* text)
+// The key and button events that reached GLUT's windows while the message
+// was up: the window was frozen, so the user did not mean them to act on
+// what it shows after OK. Those given once it is gone are meant.
+bool isInput(const XEvent& event, int inputExtension)
+{
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+        return true;
+    case GenericEvent: {
+        // GLUT takes the buttons through XInput 2.
+        const int type = event.xcookie.evtype;
+        return event.xcookie.extension == inputExtension &&
+               (type == XI_ButtonPress || type == XI_ButtonRelease || type == XI_KeyPress || type == XI_KeyRelease);
+    }
+    default:
+        return false;
+    }
+}
+
+// GLUT's connection hears of the dialog's own unmapping and destruction in
+// the same stream as the input given to GLUT's windows, so the unmapping
+// tells exactly which input came while the message was on the screen.
+void watchDialog(Display* display, Window dialog)
+{
+    XSelectInput(display, dialog, StructureNotifyMask);
+    // Before the dialog can go.
+    XSync(display, False);
+}
+
+struct Meanwhile {
+    int inputExtension = -1;
+    Window dialog = 0;
+    bool shown = true; // as the events read so far tell
+};
+
+// Takes the dialog's own events, and the input given while it was shown.
+// NOLINTNEXTLINE(readability-non-const-parameter): the type Xlib asks for
+Bool isDialogsOrInputGivenMeanwhile(Display* /*display*/, XEvent* event, XPointer meanwhile)
+{
+    auto& state = *reinterpret_cast<Meanwhile*>(meanwhile);
+    if (event->type != GenericEvent && event->xany.window == state.dialog) {
+        if (event->type == MapNotify || event->type == UnmapNotify || event->type == DestroyNotify)
+            state.shown = event->type == MapNotify;
+        return True;
+    }
+    return state.shown && isInput(*event, state.inputExtension) ? True : False;
+}
+
+// Drops the input GLUT's connection holds from before the dialog left the
+// screen, and keeps what came after (a click right after OK acts), however
+// late the program gets here. Waits for the dialog's destruction, the last
+// event of its that GLUT's connection gets.
+void discardInputGivenMeanwhile(Display* display, Window dialog)
+{
+    Meanwhile meanwhile;
+    meanwhile.dialog = dialog;
+    int firstEvent = 0;
+    int firstError = 0;
+    XQueryExtension(display, "XInputExtension", &meanwhile.inputExtension, &firstEvent, &firstError);
+    XEvent event;
+    do
+        XIfEvent(display, &event, isDialogsOrInputGivenMeanwhile, reinterpret_cast<XPointer>(&meanwhile));
+    while (event.type != DestroyNotify || event.xdestroywindow.window != dialog);
+}
+
+// Runs the dialog until OK, Return, Escape or its close box ends it, and
+// takes it off the screen; returns its X window, now destroyed, which
+// GLUT's connection `display` watches (see discardInputGivenMeanwhile).
+Window runDialog(Display* display, Window owner, const char* caption, const char* text)
 {
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text);
@@ -166,6 +236,8 @@ void runDialog(Display* display, Window owner, const char* caption, const char* 
 
     gtk_window_set_resizable(window, FALSE);
     gtk_widget_realize(dialog);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(dialog));
+    watchDialog(display, xid);
     // Like a message box, it can be moved and closed, but not minimised on
     // its own, which would leave the program frozen with nothing to answer.
     gdk_window_set_functions(gtk_widget_get_window(dialog), GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
@@ -185,41 +257,8 @@ void runDialog(Display* display, Window owner, const char* caption, const char* 
     // Let GTK take the dialog off the screen now, not at the next message.
     while (gtk_events_pending())
         gtk_main_iteration();
-}
-
-// The key and button events that reached GLUT's windows while the message
-// was up: the window was frozen, so the user did not mean them to act on
-// what it shows after OK.
-// NOLINTNEXTLINE(readability-non-const-parameter): the type Xlib asks for
-Bool isInputGivenMeanwhile(Display* /*display*/, XEvent* event, XPointer inputExtension)
-{
-    switch (event->type) {
-    case KeyPress:
-    case KeyRelease:
-    case ButtonPress:
-    case ButtonRelease:
-        return True;
-    case GenericEvent: {
-        // GLUT takes the buttons through XInput 2.
-        const int type = event->xcookie.evtype;
-        return event->xcookie.extension == *reinterpret_cast<int*>(inputExtension) &&
-               (type == XI_ButtonPress || type == XI_ButtonRelease || type == XI_KeyPress || type == XI_KeyRelease);
-    }
-    default:
-        return False;
-    }
-}
-
-void discardInputGivenMeanwhile(Display* display)
-{
-    int inputExtension = -1;
-    int firstEvent = 0;
-    int firstError = 0;
-    XQueryExtension(display, "XInputExtension", &inputExtension, &firstEvent, &firstError);
-    XSync(display, False);
-    XEvent event;
-    while (XCheckIfEvent(display, &event, isInputGivenMeanwhile, reinterpret_cast<XPointer>(&inputExtension))) {
-    }
+    gdk_display_flush(gdk_display_get_default());
+    return xid;
 }
 
 } // namespace
@@ -241,7 +280,7 @@ void desktop::showMessage(const char* caption, const char* text)
     // Turned on only now (the menu's status turned it off as the menu went):
     // the place where the menu was shows the window again.
     keepContentsWhileCovered(true);
-    runDialog(display, owner, utf8Caption, utf8Text);
+    const Window dialog = runDialog(display, owner, utf8Caption, utf8Text);
     keepContentsWhileCovered(false);
-    discardInputGivenMeanwhile(display);
+    discardInputGivenMeanwhile(display, dialog);
 }

@@ -90,6 +90,7 @@ TEST_F(ChaseSwitch, MenuShowsItsLabelAsSoonAsItOpens)
                findNear(picture, column, row, entry.height / 2, {0, 0, 0}, 20);
     };
     EXPECT_TRUE(waitUntil(shown, 3)) << "the label is on the screen";
+    EXPECT_TRUE(showsItsBevel(grab(running.connection(), menu))) << "and the whole menu with it";
     savePng(screen(running.connection()), artefact("menu"));
     // Released on the menu's corner, which is not the entry; the menu stays
     // until a click elsewhere.

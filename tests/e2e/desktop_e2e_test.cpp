@@ -101,6 +101,7 @@ protected:
         Launch launch;
         launch.windowManager = GetParam();
         launch.options = {"-geometry", "+150+120"};
+        launch.probe = true;
         return launch;
     }
 
@@ -213,6 +214,25 @@ TEST_P(OnADesktop, InputGivenToTheFrozenWindowDoesNotActAfterOk)
     EXPECT_TRUE(running.program->running()) << "the Escape given meanwhile did not end it";
     EXPECT_EQ(openMenu(running.connection()), 0u) << "the right click given meanwhile opened no menu";
     EXPECT_TRUE(teapotStaysInTheMiddle(running));
+}
+
+// Input given once the message is gone is meant, however late the program
+// takes up its input again.
+TEST_P(OnADesktop, InputGivenOnceTheMessageIsGoneActs)
+{
+    const Window message = chooseChaseEntry(running, 200, 150);
+    ASSERT_NE(message, 0u);
+    running.holdAfterTheMessage();
+    EXPECT_TRUE(dismissMessage(running.connection(), message));
+    ASSERT_TRUE(running.heldAfterTheMessage()) << "the program stops after the message";
+    running.pointAt(20, 20);
+    clickButton(running.connection(), 3);
+    // Passed on to the window by the window manager, which takes clicks
+    // on windows first.
+    EXPECT_TRUE(waitUntilThePointerIsFree(running.connection()));
+    running.goOn();
+    EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) != 0; }, 5))
+        << "the right click given after OK opens the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop, ::testing::Values("openbox", "metacity"),

@@ -35,6 +35,13 @@ Launch onADesktopAt(int dpi, std::vector<std::string> options = {}, const std::s
 
 double scaleOf(int dpi) { return dpi / 96.0; }
 
+// A geometry as the probe tells the window's when it was first shown.
+std::string written(const Geometry& g)
+{
+    return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+           std::to_string(g.y);
+}
+
 // Each case at 150 % and at 200 %.
 class OnAScaledDesktop : public ::testing::TestWithParam<int> {
 protected:
@@ -55,9 +62,11 @@ TEST_P(OnAScaledDesktop, TheWindowAndTheMenuAreAsLargeAsTheScaleSays)
     const Geometry scaled{0, 0, int(std::lround(640 * scale())), int(std::lround(480 * scale()))};
     EXPECT_TRUE(waitUntil([&] { return running.geometry() == scaled; }, 5))
         << "the window is " << ::testing::PrintToString(running.geometry());
-    // Sized before it shows anything: no frame at 640 x 480 in the corner
-    // of the larger window first.
-    EXPECT_EQ(running.askProbe().firstFrame, std::to_string(scaled.width) + "x" + std::to_string(scaled.height));
+    // Created at its size: shown at it, and no frame at 640 x 480 in the
+    // corner of the larger window first.
+    const RunningProgram::ProbeReport probe = running.askProbe();
+    EXPECT_EQ(probe.mapped, written(scaled));
+    EXPECT_EQ(probe.firstFrame, std::to_string(scaled.width) + "x" + std::to_string(scaled.height));
     EXPECT_EQ(unscaled.geometry(), (Geometry{0, 0, 640, 480}));
     EXPECT_TRUE(showsScene(running, standardCamera()));
 
@@ -82,6 +91,8 @@ TEST_P(OnAScaledDesktop, TheWindowAndTheMenuAreAsLargeAsTheScaleSays)
     // Every letter, each accent read by its shape at this size.
     EXPECT_TRUE(showsItsLabel(plain));
     EXPECT_TRUE(showsItsLabel(picture, scale()));
+    EXPECT_TRUE(showsItsBevel(plain));
+    EXPECT_TRUE(showsItsBevel(picture, scale()));
     // Sharp: the menu's own colours only (the letters, the paper, the
     // bevel), none in between as a stretched picture would have.
     EXPECT_EQ(pixelsOfOtherColours(picture, plain), 0) << "pixels of colours the menu at 100 % does not have";
@@ -162,10 +173,13 @@ TEST_P(OnAScaledDesktop, AGeometrysSizeScalesAndItsPlaceStays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
-        RunningProgram running(onADesktopAt(dpi(), c.options));
+        Launch launch = onADesktopAt(dpi(), c.options);
+        launch.probe = true;
+        RunningProgram running(launch);
         ASSERT_TRUE(running.waitForWindow());
         EXPECT_TRUE(waitUntil([&] { return running.geometry() == c.geometry; }, 5))
             << ::testing::PrintToString(running.geometry());
+        EXPECT_EQ(running.askProbe().mapped, written(c.geometry)) << "shown there at that size";
         EXPECT_TRUE(showsScene(running, standardCamera()));
     }
 }
@@ -180,10 +194,17 @@ class OnAScaledDesktopWithAWindowManager : public ::testing::TestWithParam<std::
 
 TEST_P(OnAScaledDesktopWithAWindowManager, TheWindowIsScaledAndItsMenuAndAimWork)
 {
-    RunningProgram running(onADesktopAt(192, {"-geometry", "+150+120"}, GetParam()));
+    Launch launch = onADesktopAt(192, {"-geometry", "+150+120"}, GetParam());
+    launch.probe = true;
+    RunningProgram running(launch);
     ASSERT_TRUE(running.waitForWindow());
     EXPECT_TRUE(waitUntil([&] { return running.geometry().width == 1280 && running.geometry().height == 960; }, 5))
         << ::testing::PrintToString(running.geometry());
+    // Given to the window manager at its size, so that it is never shown,
+    // nor drawn, at 640 x 480 before the window manager gets to a resize.
+    const RunningProgram::ProbeReport probe = running.askProbe();
+    EXPECT_EQ(probe.mapped, "1280x960+150+120");
+    EXPECT_EQ(probe.firstFrame, "1280x960");
     const Geometry window = running.geometry();
     EXPECT_GE(window.x, 150);
     EXPECT_GE(window.y, 120);

@@ -27,6 +27,7 @@ void desktop::prepareDisplay(int argc, char** argv)
 void desktop::showWindowTitle(const char* title) { record("showWindowTitle", title); }
 void desktop::requireRenderer() { record("requireRenderer"); }
 void desktop::identifyWindow() { record("identifyWindow"); }
+void desktop::sizeWindowForDisplay() { record("sizeWindowForDisplay"); }
 void desktop::scaleWindowToDisplay() { record("scaleWindowToDisplay"); }
 int desktop::logicalPixels(int pixels) { return inLogicalPixels(pixels, dpi); }
 void desktop::keepCoveredContents() { record("keepCoveredContents"); }

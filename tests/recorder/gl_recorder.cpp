@@ -1,9 +1,9 @@
 // Fake GL, GLU and GLUT entry points that record their calls.
 #include "recorder.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <GL/glut.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -181,6 +181,7 @@ int glutCreateWindow(const char* title)
 }
 void glutReshapeWindow(int width, int height) { record("glutReshapeWindow", {double(width), double(height)}); }
 void glutPositionWindow(int x, int y) { record("glutPositionWindow", {double(x), double(y)}); }
+void glutSetOption(GLenum option, int value) { record("glutSetOption", {double(option), double(value)}); }
 int glutGet(GLenum state)
 {
     record("glutGet", {double(state)});

@@ -181,6 +181,42 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu, double scale)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult showsItsBevel(const Picture& menu, double scale)
+{
+    const int bevel = scaled(2, scale);
+    if (menu.width <= 2 * bevel || menu.height <= 2 * bevel)
+        return ::testing::AssertionFailure() << "the menu is only " << menu.width << " x " << menu.height;
+    constexpr Rgb lit{255, 255, 255};
+    constexpr Rgb shaded{128, 128, 128};
+    // Each edge without the corners, where two edges meet on a diagonal.
+    const struct {
+        const char* name;
+        int left, top, right, bottom; // right and bottom not included
+        Rgb colour;
+    } edges[] = {{"top", bevel, 0, menu.width - bevel, bevel, lit},
+                 {"left", 0, bevel, bevel, menu.height - bevel, lit},
+                 {"bottom", bevel, menu.height - bevel, menu.width - bevel, menu.height, shaded},
+                 {"right", menu.width - bevel, bevel, menu.width, menu.height - bevel, shaded}};
+    for (const auto& edge : edges) {
+        int wrong = 0, firstColumn = 0, firstRow = 0;
+        for (int row = edge.top; row < edge.bottom; ++row)
+            for (int column = edge.left; column < edge.right; ++column)
+                if (!similar(menu.at(column, row), edge.colour, 8) && wrong++ == 0) {
+                    firstColumn = column;
+                    firstRow = row;
+                }
+        if (wrong > 0) {
+            const Rgb first = menu.at(firstColumn, firstRow);
+            return ::testing::AssertionFailure()
+                   << "the bevel's " << edge.name << " edge has " << wrong << " of "
+                   << (edge.right - edge.left) * (edge.bottom - edge.top) << " pixels that are not (" << edge.colour.r
+                   << ", " << edge.colour.g << ", " << edge.colour.b << "), the first at (" << firstColumn << ", "
+                   << firstRow << "): (" << first.r << ", " << first.g << ", " << first.b << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 int labelHeight(const Picture& menu, double scale)
 {
     int top = menu.height, bottom = -1;

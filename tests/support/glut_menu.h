@@ -41,6 +41,10 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu, double scale 
 // point in its middle, a circumflex's highest, an acute rising to the
 // right), and as much room on the right of the label as on the left.
 ::testing::AssertionResult showsItsLabel(const Picture& menu, double scale = 1);
+// Whether the menu's edge is bevelled as freeglut draws it, raised: its top
+// and left edges lit (white), its bottom and right edges shaded (grey), two
+// pixels wide at 100 % and as many times the scale, rounded up.
+::testing::AssertionResult showsItsBevel(const Picture& menu, double scale = 1);
 // How many rows the label's ink spans, from its highest accent to its
 // lowest descender.
 int labelHeight(const Picture& menu, double scale = 1);

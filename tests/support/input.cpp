@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include "waiting.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -33,4 +35,18 @@ void tapKey(Display* display, unsigned long keysym)
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
+}
+
+bool waitUntilThePointerIsFree(Display* display, double seconds)
+{
+    return waitUntil(
+        [&] {
+            const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                             GrabModeAsync, None, None, CurrentTime);
+            if (grabbed == GrabSuccess)
+                XUngrabPointer(display, CurrentTime);
+            XSync(display, False);
+            return grabbed == GrabSuccess;
+        },
+        seconds);
 }

@@ -8,3 +8,7 @@ void pressButton(Display* display, int button);
 void releaseButton(Display* display, int button);
 void clickButton(Display* display, int button);
 void tapKey(Display* display, unsigned long keysym);
+// Waits until no client holds the pointer, as a window manager does that
+// takes a click on a window before passing it on to it; false if one still
+// does after `seconds`.
+bool waitUntilThePointerIsFree(Display* display, double seconds = 5);

@@ -2,12 +2,18 @@
 // the process itself knows: how much heap it has in use, how many X input
 // events it has claimed the data of (XGetEventData) and not given back
 // (XFreeEventData), which locale it runs in, how many frames it has shown
-// and page faults it has taken so far, and the size its first frame was
-// drawn at (its viewport, which the reshape handler sets to the window's
-// size). The program is the ordinary
-// binary; only those Xlib calls and GLX's swap, which GLUT calls every
-// frame, are wrapped. When the file MIRABUZ_PROBE.request exists, the next
-// swap writes the answer to MIRABUZ_PROBE and removes the request:
+// and page faults it has taken so far, the size its first frame was drawn
+// at (its viewport, which the reshape handler sets to the window's size),
+// and the size and place its window had when it was first shown (mapped).
+// The program is the ordinary binary; only those Xlib calls and GLX's
+// swap, which GLUT calls every frame, are wrapped, and the call by which the
+// program lets the X server stop keeping its window's covered contents,
+// which it makes as soon as a message is off the screen, before it takes up
+// its input again: while the file MIRABUZ_PROBE.hold exists, the program
+// waits there, having written MIRABUZ_PROBE.held, so that a test can give
+// it input that late, as a busy machine would. When the file
+// MIRABUZ_PROBE.request exists, the next swap writes the answer to
+// MIRABUZ_PROBE and removes the request:
 //
 //     heap <bytes in use>
 //     eventData <claimed and not freed>
@@ -15,6 +21,7 @@
 //     frames <swaps so far>
 //     pageFaults <minor page faults so far>
 //     firstFrame <width>x<height>
+//     mapped <width>x<height>+<x>+<y>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -35,6 +42,7 @@ std::mutex claimedLock;
 std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
 GLint firstViewport[4] = {};
+std::string mapped = "none"; // the first window mapped: GLUT's main window
 
 template <typename Function> Function next(const char* name)
 {
@@ -47,31 +55,75 @@ std::size_t claimedCount()
     return claimed.size();
 }
 
-void answerRequest()
+// The probe's file with that ending (".request"...; "" for the answer),
+// which the tests name by MIRABUZ_PROBE; none without it.
+std::string probeFile(const char* ending)
 {
     const char* report = std::getenv("MIRABUZ_PROBE");
-    if (!report)
+    return report ? std::string(report) + ending : "";
+}
+
+bool exists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+
+void answerRequest()
+{
+    const std::string request = probeFile(".request");
+    if (!exists(request))
         return;
-    const std::string request = std::string(report) + ".request";
-    if (access(request.c_str(), F_OK) != 0)
-        return;
-    const std::string partial = std::string(report) + ".partial";
+    const std::string partial = probeFile(".partial");
     if (FILE* file = std::fopen(partial.c_str(), "w")) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::fprintf(file, "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\n",
+        std::fprintf(file,
+                     "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\nmapped %s\n",
                      mallinfo2().uordblks, claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt,
-                     firstViewport[2], firstViewport[3]);
+                     firstViewport[2], firstViewport[3], mapped.c_str());
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
-        std::rename(partial.c_str(), report);
+        std::rename(partial.c_str(), probeFile("").c_str());
     }
     unlink(request.c_str());
+}
+
+// Waits while the test holds the program (see above).
+void holdWhileAsked()
+{
+    const std::string hold = probeFile(".hold");
+    if (!exists(hold))
+        return;
+    const std::string held = probeFile(".held");
+    if (FILE* file = std::fopen(held.c_str(), "w"))
+        std::fclose(file);
+    while (exists(hold))
+        usleep(10000);
+    unlink(held.c_str());
 }
 
 } // namespace
 
 extern "C" {
+
+int XMapWindow(Display* display, Window window)
+{
+    static const auto real = next<int (*)(Display*, Window)>("XMapWindow");
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (mapped == "none" && XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+        mapped =
+            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    return real(display, window);
+}
+
+int XChangeWindowAttributes(Display* display, Window window, unsigned long mask, XSetWindowAttributes* attributes)
+{
+    static const auto real =
+        next<int (*)(Display*, Window, unsigned long, XSetWindowAttributes*)>("XChangeWindowAttributes");
+    const int result = real(display, window, mask, attributes);
+    if ((mask & CWBackingStore) != 0 && attributes->backing_store == NotUseful)
+        holdWhileAsked();
+    return result;
+}
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {

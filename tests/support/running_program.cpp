@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -84,10 +85,25 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.pageFaults;
         else if (name == "firstFrame")
             fields >> answer.firstFrame;
+        else if (name == "mapped")
+            fields >> answer.mapped;
     if (answer.heap < 0)
         throw std::runtime_error("the program's probe did not answer within 10 seconds");
     return answer;
 }
+
+void RunningProgram::holdAfterTheMessage() const
+{
+    if (FILE* hold = std::fopen((probePath() + ".hold").c_str(), "w"))
+        std::fclose(hold);
+}
+
+bool RunningProgram::heldAfterTheMessage() const
+{
+    return waitUntil([&] { return access((probePath() + ".held").c_str(), F_OK) == 0; }, 10);
+}
+
+void RunningProgram::goOn() const { std::remove((probePath() + ".hold").c_str()); }
 
 ::testing::AssertionResult RunningProgram::waitForWindow(double seconds)
 {

@@ -56,8 +56,16 @@ public:
         long frames = -1;       // shown so far
         long pageFaults = -1;   // minor ones, taken so far
         std::string firstFrame; // the size the first frame was drawn at, "640x480"
+        std::string mapped;     // the window's when it was first shown, "640x480+0+0"
     };
     ProbeReport askProbe() const;
+    // With the probe: the program stops once it has taken its next message
+    // off the screen, before it takes up its input again, until goOn(), as
+    // a program kept waiting by a busy machine would.
+    void holdAfterTheMessage() const;
+    // Whether it has stopped there, within 10 seconds.
+    bool heldAfterTheMessage() const;
+    void goOn() const;
 
     // Waits for the main window and its first frame. If none comes, says
     // what there is instead (whether the program runs, what it printed, the

@@ -37,7 +37,8 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     for (const Call& call : recordedCalls())
         names += std::string(call.name) + " ";
     EXPECT_EQ(names, "prepareDisplay glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
-                     "glutCreateWindow requireRenderer showWindowTitle identifyWindow scaleWindowToDisplay "
+                     "sizeWindowForDisplay glutCreateWindow requireRenderer showWindowTitle identifyWindow "
+                     "scaleWindowToDisplay "
                      "keepCoveredContents syncSwapsToRefresh "
                      "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
                      "glutCreateMenu glutAddMenuEntry glutAttachMenu "
@@ -47,14 +48,14 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     EXPECT_EQ(describe(calls[2]), "glutInitWindowSize(640, 480)");
     EXPECT_EQ(describe(calls[3]), "glutInitWindowPosition(0, 0)");
     EXPECT_EQ(calls[4].arg(0), 2.0);
-    EXPECT_EQ(describe(calls[22]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
+    EXPECT_EQ(describe(calls[23]), "gluLookAt(0, 30, -10, 0, 0, 0, 0, 0, 1)");
 
     // GLUT gets the title in Latin-1; the desktop layer the exact text.
     char latin1[textCapacity];
     latin1FromCp1250(windowTitle, latin1, sizeof latin1);
-    EXPECT_EQ(calls[5].text, latin1);
-    EXPECT_EQ(calls[7].text, windowTitle);
-    EXPECT_EQ(calls[7].text.rfind("Q417 - Z\xe1po\xe8"
+    EXPECT_EQ(calls[6].text, latin1);
+    EXPECT_EQ(calls[8].text, windowTitle);
+    EXPECT_EQ(calls[8].text.rfind("Q417 - Z\xe1po\xe8"
                                   "et, 2000 jaro, ",
                                   0),
               0u);

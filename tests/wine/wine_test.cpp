@@ -213,6 +213,7 @@ TEST(Windows, SizesItsWindowAndMenuForTheDisplaysScale)
         ASSERT_FALSE(picture.pixels.empty()) << "the menu is drawn";
         savePng(picture, artefact(std::to_string(dpi) + "-dpi-menu"));
         EXPECT_TRUE(showsItsLabel(picture, scale));
+        EXPECT_TRUE(showsItsBevel(picture, scale));
         if (dpi == 96) {
             unscaledMenu = picture;
         } else {
