@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""The web edition in a real headless Chromium, driven with real input
-events over the DevTools protocol, against the desktop program's own
-render path on Mesa (tests/web/desktop_reference.cpp).
+"""The web edition in real browsers, Chromium, Firefox and WebKitGTK, driven
+with real input events (tools/browser.py), against the desktop program's
+own render path on Mesa (tests/web/desktop_reference.cpp).
 
-    web_test.py CASE PAGE [REFERENCE_FOLDER]
+    web_test.py ENGINE CASE PAGE [REFERENCE_FOLDER]
+    web_test.py --cases ENGINE      the cases ENGINE runs, for CMake
 
-Each case is a CTest test of its own and has passed only when it prints
-"PASSED web.CASE". The page's animation frames are handed out by the test
-(its requestAnimationFrame is the test's), so that frame N is the same
-frame N as on the desktop; the page's WebGL calls are watched to count
-frames and to read the matrices it draws with."""
+Each case in each engine is a CTest test of its own and has passed only
+when it prints "PASSED web.ENGINE.CASE". The page's animation frames are
+handed out by the test (its requestAnimationFrame is the test's), so that
+frame N is the same frame N as on the desktop; the page's WebGL calls are
+watched to count frames and to read the matrices it draws with."""
 
 import base64
 import html.parser
@@ -19,7 +20,18 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from chromium import Chromium  # noqa: E402
+from browser import ENGINES, launch  # noqa: E402
+
+# The engine the cases run in (the command line's).
+engine = "chromium"
+# What an engine cannot do, so the cases that need it are left out there.
+LEFT_OUT = {
+    "firefox": {"fonts": "which font draws each letter is told by DevTools alone (CSS.getPlatformFontsForNode)",
+                "touch": "its touches make no long-press gesture, and the page opens the menu on a long press"
+                         " from the browser's context-menu event"},
+    "webkit": {"fonts": "which font draws each letter is told by DevTools alone (CSS.getPlatformFontsForNode)",
+               "touch": "X input has no touches, and WebKitGTK no touch emulation"},
+}
 
 TITLE = "Q417 - Zápočet, 2000 jaro, {author}, {email}"
 MENU_LABEL = "Ne/pronásledování konvičky zákeřné"
@@ -86,11 +98,11 @@ WATCH = """
 
 
 class Page:
-    """The page in its own headless Chromium, its frames handed out by the
+    """The page in a browser of its own, its frames handed out by the
     test."""
 
     def __init__(self, path, scale=1, frames=1, styles=False):
-        self.browser = Chromium(800, 600, scale)
+        self.browser = launch(engine, 800, 600, scale)
         if styles:
             # DevTools' style inspection, turned on before the page is there:
             # turned on later, it fetches the page's own file: URL to read
@@ -292,12 +304,17 @@ def case_picture(args):
                 save_ppm(web, os.path.join(reference, f"web-frame-{frame}.ppm"))
             # A missing or misplaced object (the path alone is some 800
             # pixels) differs by more.
-            assert differing <= WIDTH * HEIGHT // 500, f"frame {frame}: {differing} pixels differ"
+            assert differing <= DIFFERING_PIXELS[engine], f"frame {frame}: {differing} pixels differ"
             assert unexplained == 0, f"frame {frame}: {unexplained} pixels differ beyond a line's shift"
 
 
 # Two colours are the same within 2 % of the full scale in every channel.
 SAME = 255 * 2 // 100
+# The pixels that may differ from Mesa's picture. Firefox and WebKitGTK draw
+# WebGL with the very Mesa (llvmpipe) the desktop reference draws with, and
+# so draw the same picture; Chromium's SwiftShader puts some line edges a
+# pixel aside (some 150 pixels a frame), up to 0.2 % of them.
+DIFFERING_PIXELS = {"chromium": WIDTH * HEIGHT // 500, "firefox": 0, "webkit": 0}
 
 
 def compare_pictures(web, desktop):
@@ -475,7 +492,7 @@ def case_keys_and_escape(args):
 def case_message_freezes_frames(args):
     """With the browser's own animation frames: none drawn while the
     message is up."""
-    with Chromium(800, 600) as browser:
+    with launch(engine) as browser:
         browser.open("file://" + os.path.abspath(args[0]), before_load="""
           window.__cleared = 0;
           const clear = WebGLRenderingContext.prototype.clear;
@@ -528,6 +545,10 @@ def case_touch(args):
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
-    case = sys.argv[1]
-    CASES[case](sys.argv[2:])
-    print(f"PASSED web.{case}")
+    if sys.argv[1] == "--cases":
+        print(";".join(case for case in CASES if case not in LEFT_OUT.get(sys.argv[2], {})))
+        sys.exit(0)
+    engine, case = sys.argv[1:3]
+    assert engine in ENGINES and case in CASES and case not in LEFT_OUT.get(engine, {}), sys.argv[1:3]
+    CASES[case](sys.argv[3:])
+    print(f"PASSED web.{engine}.{case}")
