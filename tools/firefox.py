@@ -142,7 +142,7 @@ class Firefox(Browser):
         self._next_id = 0
         self.socket = WebSocket(self._port(), "/session")
         capabilities = self.send("session.new", capabilities={})["capabilities"]
-        self.version = capabilities["browserName"] + " " + capabilities["browserVersion"]
+        self.version = "Firefox " + capabilities["browserVersion"]
         # The page in a window of its own, opened in front and focused, as a
         # user's window is (the window Firefox starts with has no focus on a
         # display without a window manager, and an unfocused page's buttons

@@ -111,7 +111,10 @@ class Page:
             self.browser.send("DOM.enable")
             self.browser.send("CSS.enable")
         self.browser.open("file://" + os.path.abspath(path), before_load=WATCH)
-        assert self.browser.wait_until("window.__watch.queue.length > 0"), "the program asked for no frame"
+        if not self.browser.wait_until("window.__watch.queue.length > 0"):
+            errors = self.browser.page_errors()
+            self.browser.close()
+            raise AssertionError(f"the program asked for no frame; errors on the page: {errors}")
         self.step(frames)
 
     def close(self):
