@@ -26,7 +26,7 @@ WEB_ENGINE_PACKAGES=(firefox-esr gir1.2-webkit2-4.1 python3-gi libxtst6)
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
 # starts where there is no session bus; the static analysers; Wine to run the
 # Windows build and icoutils to read its resources; the web edition's build
-# and browser; the checkers of the package (the sanitizer runtimes come with
+# and its three browsers; the checkers of the package (the sanitizer runtimes come with
 # g++); and Python for the check of the docs' links.
 TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils openbox metacity dbus-x11 at-spi2-core
                clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils "${WEB_PACKAGES[@]}"
