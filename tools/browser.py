@@ -48,9 +48,6 @@ class ProtocolError(Exception):
 class Browser:
     """What every engine's driver shares; each defines the rest."""
 
-    name = "?"
-    # Whether the engine can be given touches (touch()).
-    has_touch = False
 
     def __enter__(self):
         return self

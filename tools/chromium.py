@@ -37,8 +37,6 @@ class Chromium(Browser):
     """One headless Chromium with one page, sized `width` x `height` CSS
     pixels at `scale` device pixels each."""
 
-    name = "chromium"
-    has_touch = True
 
     def __init__(self, width=800, height=600, scale=1, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="mirabuz-chromium-")

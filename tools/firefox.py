@@ -122,8 +122,6 @@ class Firefox(Browser):
     """Firefox ESR with one page, sized `width` x `height` CSS pixels at
     `scale` device pixels each."""
 
-    name = "firefox"
-    has_touch = True
 
     def __init__(self, width=800, height=600, scale=1):
         self.display = VirtualDisplay()

@@ -30,7 +30,6 @@ class WebKit(Browser):
     `scale` device pixels each (GDK_SCALE, which WebKit takes for its
     device-pixel ratio)."""
 
-    name = "webkit"
 
     def __init__(self, width=800, height=600, scale=1):
         self.display = VirtualDisplay()

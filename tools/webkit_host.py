@@ -16,6 +16,7 @@ import ctypes
 import json
 import os
 import sys
+import time
 
 import gi
 
@@ -46,6 +47,9 @@ SEEN = """
   window.__mirabuzInputSeen = what => seen.get(what) || 0;
 })();
 """
+# Seconds an X input may take to reach the page (a guard against a hang:
+# it takes milliseconds).
+INPUT_PATIENCE = 30
 # X's names of the keys the driver presses.
 KEYSYMS = {"Escape": 0xFF1B, "Enter": 0xFF0D, "ArrowLeft": 0xFF51, "F1": 0xFFBE, " ": 0x20, "Shift": 0xFFE1,
            "F10": 0xFFC7, "ContextMenu": 0xFF67}
@@ -210,11 +214,11 @@ class Host:
             self.input.button(step["button"], kind == "press")
         else:
             self.input.key(step["key"], kind == "keydown")
-        for _ in range(500):
-            if int(self.evaluate(seen)) > before:
-                return
+        deadline = time.monotonic() + INPUT_PATIENCE
+        while int(self.evaluate(seen)) == before:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the page saw no {what} for the X input in {INPUT_PATIENCE} seconds")
             self.wait(0.01)
-        raise RuntimeError(f"the page saw no {what} for the X input in 5 seconds")
 
     def serve(self):
         while True:
