@@ -35,7 +35,8 @@ PREFERENCES = {
 }
 
 # WebDriver's code points for the keys that have no character.
-KEY_VALUES = {"Escape": "\ue00c", "Enter": "\ue006", "ArrowLeft": "\ue012", "F1": "\ue031"}
+KEY_VALUES = {"Escape": "\ue00c", "Enter": "\ue006", "ArrowLeft": "\ue012", "F1": "\ue031", "F10": "\ue03a",
+              "Shift": "\ue008"}
 BUTTON_NUMBERS = {"left": 0, "middle": 1, "right": 2}
 
 
@@ -256,10 +257,14 @@ class Firefox(Browser):
                           "button": BUTTON_NUMBERS[button]})
         self._act({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps})
 
-    def key(self, key):
+    def key(self, key, shift=False):
         value = KEY_VALUES.get(key, key)
-        self._act({"type": "key", "id": "keyboard",
-                   "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]})
+        pressed = [value]
+        if shift:
+            pressed.insert(0, KEY_VALUES["Shift"])
+        steps = [{"type": "keyDown", "value": v} for v in pressed] + [{"type": "keyUp", "value": v}
+                                                                       for v in reversed(pressed)]
+        self._act({"type": "key", "id": "keyboard", "actions": steps})
 
     def touch(self, kind, x=0, y=0):
         """kind: touchStart, touchMove or touchEnd (which lifts the finger)."""

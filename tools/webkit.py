@@ -146,5 +146,7 @@ class WebKit(Browser):
         else:
             self._input(move, {"kind": "press" if kind == "mousePressed" else "release", "button": button})
 
-    def key(self, key):
-        self._input({"kind": "keydown", "key": key}, {"kind": "keyup", "key": key})
+    def key(self, key, shift=False):
+        pressed = ["Shift", key] if shift else [key]
+        self._input(*[{"kind": "keydown", "key": k} for k in pressed],
+                    *[{"kind": "keyup", "key": k} for k in reversed(pressed)])

@@ -25,7 +25,8 @@ gi.require_version("WebKit2", "4.1")
 from gi.repository import Gdk, GLib, Gtk, WebKit2  # noqa: E402
 
 # Counts the input events the page is given, by what they say (a move to a
-# place in device pixels, a button pressed or released, a key down or up),
+# place in device pixels, a button pressed or released, a key down or up,
+# whatever the case Shift gives its letter),
 # at the window before any of the page's own handlers: one native event
 # makes them all in one task, so once its count has moved, the page has
 # handled that event. (WebKit also makes moves of its own where the pointer
@@ -42,7 +43,7 @@ SEEN = """
       if (kind == 'move')
         count(`move ${Math.round(event.clientX * devicePixelRatio)} ${Math.round(event.clientY * devicePixelRatio)}`);
       else
-        count(kind.startsWith('key') ? `${kind} ${event.key}` : `${kind} ${event.button}`);
+        count(kind.startsWith('key') ? `${kind} ${event.key.toLowerCase()}` : `${kind} ${event.button}`);
     }, true);
   window.__mirabuzInputSeen = what => seen.get(what) || 0;
 })();
@@ -205,7 +206,7 @@ class Host:
         elif kind in ("press", "release"):
             what = f"{kind} {DOM_BUTTONS[step['button']]}"
         else:
-            what = f"{kind} {step['key']}"
+            what = f"{kind} {step['key'].lower()}"
         seen = f"window.__mirabuzInputSeen({json.dumps(what)})"
         before = int(self.evaluate(seen))
         if kind == "move":
