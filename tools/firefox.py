@@ -150,6 +150,14 @@ class Firefox(Browser):
         self.context = self.send("browsingContext.create", type="window", background=False)["context"]
         self.send("browsingContext.close", context=first)
         self.send("session.subscribe", events=["log.entryAdded"])
+        self.metrics(width, height, scale)
+
+    def metrics(self, width, height, scale=1, mobile=False):
+        """The page's viewport, `width` x `height` CSS pixels at `scale`
+        device pixels each (a phone's viewport settings and touches Firefox
+        on a desktop does not emulate)."""
+        if mobile:
+            raise NotImplementedError("Firefox on a desktop emulates no phone")
         self.send("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
                   devicePixelRatio=scale)
 

@@ -49,6 +49,7 @@ class WebKit(Browser):
             pass_fds=(3, 4))
         os.close(to_host_read)
         os.close(from_host_write)
+        self.scale = scale
         self._buffer = b""
         self._syncs = 0
         self._read_from = 0
@@ -86,6 +87,13 @@ class WebKit(Browser):
         if "error" in answer:
             raise ProtocolError(f"{command['command']}: {answer['error']}")
         return answer
+
+    def metrics(self, width, height, scale=1, mobile=False):
+        """The window's size, `width` x `height` CSS pixels (its scale is
+        the one it started with, and WebKitGTK emulates no phone)."""
+        if scale != self.scale or mobile:
+            raise NotImplementedError("WebKitGTK's scale is set at its start, and it emulates no phone")
+        self._ask({"command": "resize", "width": width, "height": height})
 
     def evaluate(self, expression, timeout=60):
         """The value of a JavaScript expression in the page (awaited if it

@@ -145,6 +145,11 @@ class Host:
         GLib.timeout_add(int(seconds * 1000), lambda: over.append(True) and False)
         self.run_until(lambda: over)
 
+    def resize(self, width, height):
+        self.window.resize(width, height)
+        self.run_until(lambda: (self.view.get_allocated_width(), self.view.get_allocated_height()) == (width, height))
+        self.run_until(lambda: json.loads(self.evaluate("[innerWidth, innerHeight]")) == [width, height])
+
     def evaluate(self, expression):
         """The JSON text of a JavaScript expression's value (None for
         undefined), promises awaited."""
@@ -239,6 +244,9 @@ class Host:
                 elif name == "input":
                     for step in command["steps"]:
                         self.perform(step)
+                    answer = {}
+                elif name == "resize":
+                    self.resize(command["width"], command["height"])
                     answer = {}
                 elif name == "version":
                     answer = {"value": "WebKitGTK %d.%d.%d" % (WebKit2.get_major_version(), WebKit2.get_minor_version(),
