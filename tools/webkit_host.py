@@ -26,11 +26,11 @@ from gi.repository import Gdk, GLib, Gtk, WebKit2  # noqa: E402
 
 # Counts the input events the page is given, by what they say (a move to a
 # place in device pixels, a button pressed or released, a key down or up,
-# whatever the case Shift gives its letter),
-# at the window before any of the page's own handlers: one native event
-# makes them all in one task, so once its count has moved, the page has
-# handled that event. (WebKit also makes moves of its own where the pointer
-# is, when what is under it changes.)
+# in whichever case Shift gives its letter), at the window before any of the
+# page's own handlers: one native event makes them all in one task, so once
+# its count has moved, the page has handled that event. (By what they say,
+# as WebKit also makes moves of its own where the pointer is, when what is
+# under it changes.)
 SEEN = """
 (() => {
   const seen = new Map();
