@@ -27,17 +27,18 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 ENGINES = ("chromium", "firefox", "webkit")
 
 
-def launch(engine, width=800, height=600, scale=1):
-    """A browser of `engine` (one of ENGINES) showing an empty page."""
+def launch(engine, width=800, height=600, scale=1, webgl=True):
+    """A browser of `engine` (one of ENGINES) showing an empty page; without
+    `webgl`, one whose WebGL is turned off, as some users' are."""
     if engine == "chromium":
         from chromium import Chromium
-        return Chromium(width, height, scale)
+        return Chromium(width, height, scale, extra_flags=() if webgl else ("--disable-webgl",))
     if engine == "firefox":
         from firefox import Firefox
-        return Firefox(width, height, scale)
+        return Firefox(width, height, scale, webgl)
     if engine == "webkit":
         from webkit import WebKit
-        return WebKit(width, height, scale)
+        return WebKit(width, height, scale, webgl)
     raise ValueError(f"no browser engine {engine!r} (one of {', '.join(ENGINES)})")
 
 

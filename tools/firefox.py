@@ -124,11 +124,11 @@ class Firefox(Browser):
     `scale` device pixels each."""
 
 
-    def __init__(self, width=800, height=600, scale=1):
+    def __init__(self, width=800, height=600, scale=1, webgl=True):
         self.display = VirtualDisplay()
         self.profile = tempfile.mkdtemp(prefix="mirabuz-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as file:
-            for name, value in PREFERENCES.items():
+            for name, value in dict(PREFERENCES, **{"webgl.disabled": not webgl}).items():
                 file.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
         program = shutil.which("firefox-esr") or shutil.which("firefox")
         if not program:

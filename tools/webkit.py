@@ -31,7 +31,7 @@ class WebKit(Browser):
     device-pixel ratio)."""
 
 
-    def __init__(self, width=800, height=600, scale=1):
+    def __init__(self, width=800, height=600, scale=1, webgl=True):
         self.display = VirtualDisplay()
         self.console = tempfile.NamedTemporaryFile(prefix="mirabuz-webkit-console-", mode="w+b")
         to_host_read, self._to_host = os.pipe()
@@ -43,7 +43,7 @@ class WebKit(Browser):
             end_with_parent()
 
         self.process = subprocess.Popen(
-            [DEBIAN_PYTHON, HOST, str(width), str(height)],
+            [DEBIAN_PYTHON, HOST, str(width), str(height), "webgl" if webgl else "no-webgl"],
             env=dict(os.environ, DISPLAY=self.display.name, GDK_BACKEND="x11", GDK_SCALE=str(scale)),
             stdin=subprocess.DEVNULL, stdout=self.console, stderr=subprocess.STDOUT, preexec_fn=give_pipes,
             pass_fds=(3, 4))

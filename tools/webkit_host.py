@@ -2,7 +2,7 @@
 view, on the X display it is given, doing what the driver asks. Run by
 Debian's own Python, for which python3-gi and gir1.2-webkit2-4.1 are built.
 
-    webkit_host.py WIDTH HEIGHT
+    webkit_host.py WIDTH HEIGHT webgl|no-webgl
 
 Commands come as JSON lines on file descriptor 3, answers go as JSON lines
 to 4; standard output is where WebKit writes the page's console messages
@@ -100,7 +100,7 @@ class XTest:
 
 
 class Host:
-    def __init__(self, width, height):
+    def __init__(self, width, height, webgl):
         self.window = Gtk.Window()
         self.window.set_decorated(False)
         self.window.set_default_size(width, height)
@@ -108,7 +108,7 @@ class Host:
         self.manager = WebKit2.UserContentManager()
         self.view = WebKit2.WebView.new_with_user_content_manager(self.manager)
         settings = self.view.get_settings()
-        settings.set_enable_webgl(True)
+        settings.set_enable_webgl(webgl)
         settings.set_enable_write_console_messages_to_stdout(True)
         settings.set_hardware_acceleration_policy(WebKit2.HardwareAccelerationPolicy.ALWAYS)
         # WebKit's own context menu, where the page lets it show, would take
@@ -259,4 +259,4 @@ class Host:
 
 
 if __name__ == "__main__":
-    Host(int(sys.argv[1]), int(sys.argv[2])).serve()
+    Host(int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "webgl").serve()
