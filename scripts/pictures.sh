@@ -17,7 +17,8 @@ convert "$artefacts/MenuShowsItsLabelAsSoonAsItOpens-menu.png" -crop 360x70+180+
 # The window in its frame at +150+120 under openbox, with the message over it.
 convert "$artefacts/PressDragReleaseChoosesTheEntryAndTheMessageBelongsToTheWindow-openbox-message.png" -crop 662x522+140+110 \
     +repage "$root/docs/message.png"
-# The web edition, with its menu open and with its message.
+# The web edition, with its menu open and with its message, on a desktop and
+# on a phone.
 ensure_packages "${WEB_PACKAGES[@]}"
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/web" -j "$(nproc)" >/dev/null

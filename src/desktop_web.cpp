@@ -19,16 +19,33 @@ EM_JS(int, hasGlContext, (), { return Module['ctx'] ? 1 : 0; });
 
 EM_JS(void, sayNoWebGl, (), { document.body.classList.add('no-webgl'); });
 
-// Shows the dialog with its caption and text, its OK button focused, and
-// returns once it is closed: by OK, Return (on OK) or Escape.
+// Shows the dialog with its caption and text, its OK button focused, in the
+// middle of the canvas as a desktop's message is in the middle of its window
+// (kept there if the page is resized, and within the page), and returns once
+// it is closed, by OK, Return (on OK) or Escape, the keyboard back on the
+// canvas.
 EM_ASYNC_JS(void, awaitMessage, (const char* caption, const char* text), {
     const dialog = document.getElementById('message');
     document.getElementById('message-caption').textContent = UTF8ToString(caption);
     document.getElementById('message-text').textContent = UTF8ToString(text);
+    const centre = function()
+    {
+        const canvas = Module['canvas'].getBoundingClientRect();
+        const room = document.documentElement;
+        const left = canvas.left + (canvas.width - dialog.offsetWidth) / 2;
+        const top = canvas.top + (canvas.height - dialog.offsetHeight) / 2;
+        dialog.style.left = Math.max(0, Math.min(left, room.clientWidth - dialog.offsetWidth)) + 'px';
+        dialog.style.top = Math.max(0, Math.min(top, room.clientHeight - dialog.offsetHeight)) + 'px';
+    };
     const closed = new Promise(function(resolve) { dialog.addEventListener('close', resolve, {once : true}); });
     dialog.showModal();
+    dialog.style.right = dialog.style.bottom = 'auto';
+    centre();
+    window.addEventListener('resize', centre);
     document.getElementById('message-ok').focus();
     await closed;
+    window.removeEventListener('resize', centre);
+    Module['canvas'].focus({preventScroll : true});
 });
 
 } // namespace
@@ -51,7 +68,10 @@ void requireRenderer()
 {
     if (hasGlContext())
         return;
-    // The page says it in plain words instead of the scene.
+    // The page says it in plain words instead of the scene, under the
+    // program's own title, which would otherwise follow only once the scene
+    // runs.
+    showWindowTitle(windowTitle);
     sayNoWebGl();
     std::exit(1);
 }

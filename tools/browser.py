@@ -6,12 +6,14 @@ each with the Python standard library alone.
 
 A browser shows one page, `width` x `height` CSS pixels at `scale` device
 pixels each, and offers:
+    metrics(width, height, scale, mobile)
+                                the screen the page is shown on
     open(url, before_load)      load, with a script run before the page's own
     evaluate(expression)        a JavaScript value (promises awaited)
     wait_until(expression)      until it is true, or a time-out
     page_errors()               exceptions thrown and errors logged on the page
     screenshot(path, clip)      a PNG of what is shown
-    mouse(kind, x, y, button, held), click(x, y, button), key(key)
+    mouse(kind, x, y, button, held), click(x, y, button), key(key, shift)
                                 real input, through the browser's own input
                                 dispatch or the X server
     touch(kind, x, y)           where the engine can make touches
@@ -49,6 +51,12 @@ class ProtocolError(Exception):
 class Browser:
     """What every engine's driver shares; each defines the rest."""
 
+    # Whether input lands on whole CSS pixels only, whatever fraction it is
+    # given at.
+    whole_pixels = False
+    # The keys (of their DOM names) that cannot be pressed.
+    keys_missing = ()
+
 
     def __enter__(self):
         return self
@@ -63,6 +71,10 @@ class Browser:
                 return True
             time.sleep(0.05)
         return False
+
+    def look_at_media_again(self):
+        """Has the page's media queries looked at again after a change of
+        density, where the engine's emulation of one does not by itself."""
 
     def click(self, x, y, button="left"):
         self.mouse("mouseMoved", x, y)

@@ -66,9 +66,24 @@ class Chromium(Browser):
         self.session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         for domain in ("Page", "Runtime", "Log"):
             self.send(domain + ".enable")
-        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
-                  mobile=False)
+        self.metrics(width, height, scale)
         self.version = "Chromium " + self.send("Browser.getVersion")["product"].split("/")[-1]
+
+    def metrics(self, width, height, scale=1, mobile=False):
+        """The screen the page is shown on: `width` x `height` CSS pixels at
+        `scale` device pixels each; `mobile`, a phone's: the page's viewport
+        settings honoured, and touches rather than a mouse."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                  mobile=mobile)
+        self.send("Emulation.setTouchEmulationEnabled", enabled=mobile, maxTouchPoints=1)
+
+    def look_at_media_again(self):
+        """Has the page's media queries looked at again, as a real display
+        change does: an emulated density alone leaves them as they were
+        (Chromium 15x), while a change of the emulated media type has them
+        looked at, once the density has reached the page."""
+        self._media = "screen" if getattr(self, "_media", "") == "" else ""
+        self.send("Emulation.setEmulatedMedia", media=self._media)
 
     def close(self):
         if self.process.poll() is None:
@@ -189,13 +204,15 @@ class Chromium(Browser):
         self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, buttons=held,
                   clickCount=1 if kind != "mouseMoved" else 0)
 
-    KEY_CODES = {"Escape": 27, "Enter": 13, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "F1": 112}
+    KEY_CODES = {"Escape": 27, "Enter": 13, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "F1": 112, "F10": 121,
+                 "ContextMenu": 93}
 
-    def key(self, key):
+    def key(self, key, shift=False):
         code = self.KEY_CODES[key]
         text = {"Enter": "\r", "a": "a", "q": "q", " ": " "}.get(key, "")
         name = "Space" if key == " " else ("Key" + key.upper() if len(key) == 1 else key)
-        common = {"key": key, "code": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code}
+        common = {"key": key, "code": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
+                  "modifiers": 8 if shift else 0}
         self.send("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
         self.send("Input.dispatchKeyEvent", type="keyUp", **common)
 

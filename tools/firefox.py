@@ -124,6 +124,11 @@ class Firefox(Browser):
     `scale` device pixels each."""
 
 
+    # WebDriver's input positions are whole CSS pixels, and it has no code
+    # for the context-menu key.
+    whole_pixels = True
+    keys_missing = ("ContextMenu",)
+
     def __init__(self, width=800, height=600, scale=1, webgl=True):
         self.display = VirtualDisplay()
         self.profile = tempfile.mkdtemp(prefix="mirabuz-firefox-")
@@ -154,10 +159,10 @@ class Firefox(Browser):
 
     def metrics(self, width, height, scale=1, mobile=False):
         """The page's viewport, `width` x `height` CSS pixels at `scale`
-        device pixels each (a phone's viewport settings and touches Firefox
-        on a desktop does not emulate)."""
-        if mobile:
-            raise NotImplementedError("Firefox on a desktop emulates no phone")
+        device pixels each. Firefox on a desktop emulates no phone: a phone's
+        screen (`mobile`) is its size and density alone, at which the page
+        is laid out as a phone lays out a page that asks for the device's
+        width; touches come from touch() whatever the screen."""
         self.send("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
                   devicePixelRatio=scale)
 

@@ -89,10 +89,12 @@ class WebKit(Browser):
         return answer
 
     def metrics(self, width, height, scale=1, mobile=False):
-        """The window's size, `width` x `height` CSS pixels (its scale is
-        the one it started with, and WebKitGTK emulates no phone)."""
-        if scale != self.scale or mobile:
-            raise NotImplementedError("WebKitGTK's scale is set at its start, and it emulates no phone")
+        """The window's size, `width` x `height` CSS pixels; its scale is the
+        one it started with. WebKitGTK emulates no phone: a phone's screen
+        (`mobile`) is its size and density alone, at which the page is laid
+        out as a phone lays out a page that asks for the device's width."""
+        if scale != self.scale:
+            raise NotImplementedError(f"WebKitGTK's scale is set at its start ({self.scale}), not to {scale} later")
         self._ask({"command": "resize", "width": width, "height": height})
 
     def evaluate(self, expression, timeout=60):

@@ -2,11 +2,15 @@
  * GLUT for the web edition: the calls the program makes, on the page's
  * canvas, in place of emscripten's GLUT (which is not linked). Ours differs
  * where the program needs it to:
- * - the canvas is sized in CSS pixels and drawn in device pixels, so it is
- *   sharp on high-density displays, while mouse positions stay in CSS
- *   pixels, as window pixels on a desktop at 100 %;
+ * - the window is the canvas: 640 x 480 CSS pixels where the page has room,
+ *   scaled down to fit where it has not (a phone, a small window), always
+ *   drawn in device pixels, so sharp; positions are given in the window's
+ *   own pixels, so a place in the picture means what it means at full size;
  * - menus: an accessible HTML pop-up on the button they are attached to,
- *   which that button's events never reach the program through;
+ *   which that button's events never reach the program through, opened
+ *   also by a long press and by the keyboard's menu key or Shift+F10;
+ * - a touch is the middle button, the one that acts on a place, and a
+ *   long press the right button's menu;
  * - a button pressed in the canvas is reported released wherever it is
  *   released, as GLUT's implicit grab does;
  * - frames and input can be held while the page waits for the user (the
@@ -37,10 +41,17 @@ var LibraryWebGlut = {
     currentMenu: 0,
     attachedMenus: {},
     openMenu: null,
-    // Whether the last press in the canvas came from a mouse (whose right
-    // button opens the menu by itself) rather than a finger (whose long
-    // press reaches us only as the browser's context-menu event).
-    lastPressByMouse: false,
+    // Whether the mouse press under way was taken by the menu (it opened
+    // or closed it): the browser's context menu for that press is not
+    // shown, whether the browser asks on the press or on the release.
+    menuTookPress: false,
+    // The finger (or pen) on the canvas: where it came down, where it is,
+    // and whether it is still `pending` (maybe a long press), a `drag` of
+    // the middle button, or a long press that opened the `menu`.
+    touch: null,
+    // A long press: held this long without moving further than this.
+    longPressMs: 500,
+    touchSlop: 8,
 
     // Calls into the program; an exit() there ends the program for good.
     call: function(run) {
@@ -58,26 +69,65 @@ var LibraryWebGlut = {
       WebGlut.closeMenu();
       window.removeEventListener('keydown', WebGlut.onKeyDown);
       window.removeEventListener('mouseup', WebGlut.onMouseUp, true);
+      window.removeEventListener('mousedown', WebGlut.onPagePress, true);
+      window.removeEventListener('pointerdown', WebGlut.onPagePress, true);
+      window.removeEventListener('contextmenu', WebGlut.onPageContextMenu, true);
+      window.removeEventListener('resize', WebGlut.sizeCanvas);
       if (Module['onExit']) Module['onExit'](status);
     },
 
-    // The canvas keeps its size in CSS pixels and is drawn in device pixels.
+    // The canvas shows the window at its size in CSS pixels where the page
+    // has room and scaled down to fit where it has not, keeping its shape;
+    // either way it is drawn in device pixels. A change of its drawing
+    // buffer is a reshape.
     sizeCanvas: function() {
       var canvas = WebGlut.canvas;
       var ratio = window.devicePixelRatio || 1;
-      canvas.style.width = WebGlut.initWidth + 'px';
-      canvas.style.height = WebGlut.initHeight + 'px';
-      var width = Math.round(WebGlut.initWidth * ratio);
-      var height = Math.round(WebGlut.initHeight * ratio);
+      var room = WebGlut.roomOnPage();
+      var fit = Math.min(1, room[0] / WebGlut.initWidth, room[1] / WebGlut.initHeight);
+      var width, height;
+      if (fit >= 1 || !(fit > 0)) {
+        width = Math.round(WebGlut.initWidth * ratio);
+        height = Math.round(WebGlut.initHeight * ratio);
+        canvas.style.width = WebGlut.initWidth + 'px';
+        canvas.style.height = WebGlut.initHeight + 'px';
+      } else {
+        // Whole device pixels that stay within the room, and a CSS size of
+        // exactly those, so the picture is not resampled.
+        width = Math.floor(WebGlut.initWidth * fit * ratio);
+        height = Math.floor(WebGlut.initHeight * fit * ratio);
+        canvas.style.width = width / ratio + 'px';
+        canvas.style.height = height / ratio + 'px';
+      }
       if (canvas.width != width || canvas.height != height) {
         canvas.width = width;
         canvas.height = height;
         WebGlut.reshapePending = true;
         WebGlut.requestFrame();
       }
-      // A change of the pixel ratio (browser zoom, another display) is a
-      // resize of the drawing buffer.
-      matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', WebGlut.sizeCanvas, {once: true});
+    },
+
+    // The page's viewport in CSS pixels, without scroll bars, measured
+    // without the canvas (a canvas too wide for it brings a scroll bar that
+    // would take room away).
+    roomOnPage: function() {
+      var canvas = WebGlut.canvas;
+      var root = document.documentElement;
+      var shown = canvas.style.display;
+      canvas.style.display = 'none';
+      var room = [root.clientWidth, root.clientHeight];
+      canvas.style.display = shown;
+      return room;
+    },
+
+    // A change of the pixel ratio (the page zoomed, the window moved to
+    // another display) changes the drawing buffer, as does a resize.
+    watchPixelRatio: function() {
+      var ratio = window.devicePixelRatio || 1;
+      matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function() {
+        WebGlut.sizeCanvas();
+        WebGlut.watchPixelRatio();
+      }, {once: true});
     },
 
     requestFrame: function() {
@@ -100,60 +150,134 @@ var LibraryWebGlut = {
       }
     },
 
-    // Mouse positions in CSS pixels from the canvas's top left corner.
-    positionOf: function(event) {
+    // Positions in the window's pixels from its top left corner: CSS pixels
+    // from the canvas's corner, scaled back where the canvas is shown
+    // smaller than the window.
+    positionOf: function(clientX, clientY) {
       var box = WebGlut.canvas.getBoundingClientRect();
-      return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+      return [Math.floor((clientX - box.left) * WebGlut.initWidth / box.width),
+              Math.floor((clientY - box.top) * WebGlut.initHeight / box.height)];
     },
 
-    giveMouse: function(button, state, event) {
-      var at = WebGlut.positionOf(event);
+    // A button's press, or the release the program is owed for one.
+    giveButton: function(button, state, clientX, clientY) {
+      var bit = 1 << button;
+      if (state == 0 /* GLUT_DOWN */) {
+        if (WebGlut.held || WebGlut.ended) return;
+        WebGlut.pressed |= bit;
+      } else {
+        if (!(WebGlut.pressed & bit)) return;
+        WebGlut.pressed &= ~bit;
+        if (WebGlut.held || WebGlut.ended) return;
+      }
+      var at = WebGlut.positionOf(clientX, clientY);
       WebGlut.mouseX = at[0];
       WebGlut.mouseY = at[1];
       if (!WebGlut.mouse) return;
       WebGlut.call(function() { {{{ makeDynCall('viiii', 'WebGlut.mouse') }}}(button, state, at[0], at[1]); });
     },
 
+    // The mouse in the canvas. The page never scrolls by the middle button
+    // or selects on a press in the canvas; the canvas takes the focus.
     onMouseDown: function(event) {
-      // The page never scrolls by the middle button or selects on a press
-      // in the canvas.
       event.preventDefault();
-      WebGlut.lastPressByMouse = true;
+      WebGlut.canvas.focus({preventScroll: true});
       if (WebGlut.held || WebGlut.ended) return;
-      // A press outside an open menu closes it and goes no further.
-      if (WebGlut.openMenu) {
-        WebGlut.closeMenu();
-        return;
-      }
       var menu = WebGlut.attachedMenus[event.button];
       if (menu) {
+        WebGlut.menuTookPress = true;
         WebGlut.showMenu(menu, event.clientX, event.clientY);
         return;
       }
-      WebGlut.pressed |= 1 << event.button;
-      WebGlut.giveMouse(event.button, 0 /* GLUT_DOWN */, event);
+      WebGlut.giveButton(event.button, 0 /* GLUT_DOWN */, event.clientX, event.clientY);
     },
 
+    // Wherever the button is let go (listened for on the whole window).
     onMouseUp: function(event) {
-      var bit = 1 << event.button;
-      if (!(WebGlut.pressed & bit)) return;
-      WebGlut.pressed &= ~bit;
-      if (WebGlut.held || WebGlut.ended) return;
-      WebGlut.giveMouse(event.button, 1 /* GLUT_UP */, event);
+      WebGlut.giveButton(event.button, 1 /* GLUT_UP */, event.clientX, event.clientY);
     },
 
-    onPointerDown: function(event) {
-      if (event.pointerType != 'mouse') WebGlut.lastPressByMouse = false;
+    // While the menu is open it takes every press outside it, anywhere on
+    // the page, which closes it and goes no further, as GLUT's menu does.
+    // (Listened for on the whole window, before the canvas hears of it.)
+    onPagePress: function(event) {
+      if (event.type == 'mousedown') WebGlut.menuTookPress = false;
+      else if (event.pointerType == 'mouse') return;
+      if (!WebGlut.openMenu || WebGlut.openMenu.contains(event.target)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      WebGlut.menuTookPress = event.type == 'mousedown';
+      WebGlut.closeMenu();
     },
 
-    // The browser's own context menu never shows over the canvas. A long
-    // press on a touch screen arrives only as this event: it opens the menu
-    // of the right button, as a right press does.
+    onPageContextMenu: function(event) {
+      if (WebGlut.openMenu || WebGlut.menuTookPress) event.preventDefault();
+    },
+
+    // The browser's own context menu never shows over the canvas. A
+    // browser may report a long press as this event before the page's own
+    // timing of it has run out: the menu opens then.
     onContextMenu: function(event) {
       event.preventDefault();
-      if (WebGlut.lastPressByMouse || WebGlut.held || WebGlut.ended || WebGlut.openMenu) return;
+      if (WebGlut.touch) WebGlut.openTouchMenu(WebGlut.touch);
+    },
+
+    // A finger or a pen on the canvas. Held still for a long press, it opens
+    // the right button's menu where it is, timed here rather than left to
+    // the browser's context-menu event, which some browsers never send for
+    // a touch (Safari on iPhone and iPad). Anything else is the middle
+    // button, the program's one that acts on a place: pressed where the
+    // touch came down, released where it ended, so a tap aims there.
+    onPointerDown: function(event) {
+      if (event.pointerType == 'mouse') return;
+      // No mouse events made from the touch, no selection, no callout.
+      event.preventDefault();
+      WebGlut.canvas.focus({preventScroll: true});
+      if (!event.isPrimary || WebGlut.touch || WebGlut.held || WebGlut.ended) return;
+      WebGlut.canvas.setPointerCapture(event.pointerId);
+      var touch = WebGlut.touch = {id: event.pointerId, x: event.clientX, y: event.clientY,
+                                   lastX: event.clientX, lastY: event.clientY, state: 'pending', timer: 0};
+      if (WebGlut.attachedMenus[2 /* GLUT_RIGHT_BUTTON */])
+        touch.timer = setTimeout(function() { WebGlut.openTouchMenu(touch); }, WebGlut.longPressMs);
+    },
+
+    onPointerMove: function(event) {
+      var touch = WebGlut.touch;
+      if (!touch || event.pointerId != touch.id) return;
+      touch.lastX = event.clientX;
+      touch.lastY = event.clientY;
+      if (touch.state == 'pending' && Math.hypot(touch.lastX - touch.x, touch.lastY - touch.y) > WebGlut.touchSlop) {
+        clearTimeout(touch.timer);
+        touch.state = 'drag';
+        WebGlut.giveButton(1 /* GLUT_MIDDLE_BUTTON */, 0 /* GLUT_DOWN */, touch.x, touch.y);
+      }
+    },
+
+    // The touch's end: a tap's press and release, or a drag's release. A
+    // cancelled touch (the browser took it over) ends a drag where the
+    // finger last was, and is nothing otherwise.
+    onPointerUp: function(event) {
+      var touch = WebGlut.touch;
+      if (!touch || event.pointerId != touch.id) return;
+      clearTimeout(touch.timer);
+      WebGlut.touch = null;
+      var middle = 1 /* GLUT_MIDDLE_BUTTON */;
+      if (event.type == 'pointercancel') {
+        if (touch.state == 'drag') WebGlut.giveButton(middle, 1 /* GLUT_UP */, touch.lastX, touch.lastY);
+        return;
+      }
+      if (touch.state == 'pending') WebGlut.giveButton(middle, 0 /* GLUT_DOWN */, touch.x, touch.y);
+      if (touch.state != 'menu') WebGlut.giveButton(middle, 1 /* GLUT_UP */, event.clientX, event.clientY);
+    },
+
+    // A long press, by the page's timing or the browser's word: the menu,
+    // once, at the finger, for a touch still held and still.
+    openTouchMenu: function(touch) {
+      if (touch !== WebGlut.touch || touch.state != 'pending') return;
+      clearTimeout(touch.timer);
+      touch.state = 'menu';
       var menu = WebGlut.attachedMenus[2 /* GLUT_RIGHT_BUTTON */];
-      if (menu) WebGlut.showMenu(menu, event.clientX, event.clientY);
+      if (menu && !WebGlut.openMenu && !WebGlut.held && !WebGlut.ended) WebGlut.showMenu(menu, touch.x, touch.y);
     },
 
     // GLUT's keys: characters as their Latin-1 codes, with Ctrl the control
@@ -170,8 +294,24 @@ var LibraryWebGlut = {
       return code;
     },
 
+    // The keyboard's way to a context menu, in every desktop and browser.
+    isMenuKey: function(event) {
+      return event.key == 'ContextMenu' || (event.key == 'F10' && event.shiftKey);
+    },
+
     onKeyDown: function(event) {
       if (WebGlut.held || WebGlut.ended) return;
+      // The menu key opens the right button's menu at the canvas's middle;
+      // like the right button, it never reaches the program.
+      if (WebGlut.isMenuKey(event)) {
+        event.preventDefault();
+        var menu = WebGlut.attachedMenus[2 /* GLUT_RIGHT_BUTTON */];
+        if (menu && !WebGlut.openMenu) {
+          var box = WebGlut.canvas.getBoundingClientRect();
+          WebGlut.showMenu(menu, box.left + box.width / 2, box.top + box.height / 2);
+        }
+        return;
+      }
       if (WebGlut.openMenu) {
         WebGlut.onMenuKey(event);
         return;
@@ -184,23 +324,24 @@ var LibraryWebGlut = {
     },
 
     // The menu: a list of entries with the roles and keys of a menu, its
-    // top left corner at the pointer, over the page.
+    // top left corner at the pointer, over the page; where it would not
+    // fit to the right or below, its other corner is there, as with
+    // desktop menus; it is never wider than the page.
     showMenu: function(menuId, clientX, clientY) {
       var menu = WebGlut.menus[menuId];
       var element = document.createElement('div');
       element.className = 'glut-menu';
       element.setAttribute('role', 'menu');
-      element.style.left = (clientX + window.scrollX) + 'px';
-      element.style.top = (clientY + window.scrollY) + 'px';
       menu.entries.forEach(function(entry) {
         var item = document.createElement('div');
         item.setAttribute('role', 'menuitem');
         item.tabIndex = -1;
         item.textContent = entry.label;
+        item.chooseEntry = function() { WebGlut.choose(menu, entry.value); };
         // Released on it after a press and drag, or clicked, or tapped.
         item.addEventListener('mouseup', function(event) {
           event.stopPropagation();
-          WebGlut.choose(menu, entry.value);
+          item.chooseEntry();
         });
         item.addEventListener('mousedown', function(event) { event.preventDefault(); });
         item.addEventListener('mouseenter', function() { item.focus(); });
@@ -208,14 +349,25 @@ var LibraryWebGlut = {
       });
       element.addEventListener('contextmenu', function(event) { event.preventDefault(); });
       document.body.appendChild(element);
+      // Its own width, measured at the page's left edge, kept wherever it goes.
+      var room = document.documentElement;
+      var width = Math.ceil(element.getBoundingClientRect().width);
+      element.style.width = width + 'px';
+      var height = element.offsetHeight;
+      var x = clientX + width > room.clientWidth ? clientX - width : clientX;
+      var y = clientY + height > room.clientHeight ? clientY - height : clientY;
+      element.style.left = Math.max(0, x) + window.scrollX + 'px';
+      element.style.top = Math.max(0, y) + window.scrollY + 'px';
       WebGlut.openMenu = element;
       element.firstChild.focus();
     },
 
+    // The keyboard comes back to the canvas.
     closeMenu: function() {
       if (!WebGlut.openMenu) return;
       WebGlut.openMenu.remove();
       WebGlut.openMenu = null;
+      if (!WebGlut.ended) WebGlut.canvas.focus({preventScroll: true});
     },
 
     onMenuKey: function(event) {
@@ -227,7 +379,7 @@ var LibraryWebGlut = {
         var step = event.key == 'ArrowDown' ? 1 : items.length - 1;
         items[(Math.max(at, 0) + step) % items.length].focus();
       } else if ((event.key == 'Enter' || event.key == ' ') && at >= 0) {
-        items[at].dispatchEvent(new MouseEvent('mouseup'));
+        items[at].chooseEntry();
       } else {
         return;
       }
@@ -247,6 +399,9 @@ var LibraryWebGlut = {
     // GLUT's options (-geometry, -display) mean nothing in a page.
     window.addEventListener('keydown', WebGlut.onKeyDown);
     window.addEventListener('mouseup', WebGlut.onMouseUp, true);
+    window.addEventListener('mousedown', WebGlut.onPagePress, true);
+    window.addEventListener('pointerdown', WebGlut.onPagePress, true);
+    window.addEventListener('contextmenu', WebGlut.onPageContextMenu, true);
   },
 
   glutInitDisplayMode: function(mode) {
@@ -269,9 +424,21 @@ var LibraryWebGlut = {
     for (var at = title; HEAPU8[at]; ++at) bytes.push(HEAPU8[at]);
     document.title = String.fromCharCode.apply(null, bytes);
     WebGlut.sizeCanvas();
+    WebGlut.watchPixelRatio();
+    window.addEventListener('resize', WebGlut.sizeCanvas);
     canvas.addEventListener('mousedown', WebGlut.onMouseDown);
     canvas.addEventListener('pointerdown', WebGlut.onPointerDown);
+    canvas.addEventListener('pointermove', WebGlut.onPointerMove);
+    canvas.addEventListener('pointerup', WebGlut.onPointerUp);
+    canvas.addEventListener('pointercancel', WebGlut.onPointerUp);
     canvas.addEventListener('contextmenu', WebGlut.onContextMenu);
+    // The keyboard's place: the canvas, from the start.
+    canvas.tabIndex = 0;
+    canvas.focus({preventScroll: true});
+    // A browser with WebGL turned off may not even name its context (Safari
+    // and WebKitGTK), where emscripten's check for Safari's WebGL 2 would
+    // throw instead of finding none.
+    if (typeof WebGLRenderingContext == 'undefined') return 0;
     var mode = WebGlut.displayMode;
     Module.ctx = Browser.createContext(canvas, true, true, {
       depth: (mode & 0x0010 /* GLUT_DEPTH */) != 0,

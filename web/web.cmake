@@ -51,8 +51,11 @@ target_link_options(mirabuz PRIVATE
     -sLEGACY_GL_EMULATION=1 --js-library=${WEB}/glut.js
     # The modal message waits for the page's dialog.
     -sASYNCIFY=1
-    # One file: the WebAssembly inside the JavaScript, for a browser.
-    -sSINGLE_FILE=1 -sENVIRONMENT=web -sFILESYSTEM=0
+    # One file: the WebAssembly inside the JavaScript, for a browser;
+    # compiled from there at once, which emscripten 3.1.6 would otherwise do
+    # only after trying to fetch it as a data: URL, a connection that the
+    # page's policy refuses.
+    -sSINGLE_FILE=1 -sWASM_ASYNC_COMPILATION=0 -sENVIRONMENT=web -sFILESYSTEM=0
     -sEXPORTED_FUNCTIONS=_main,_webGlutCallMenu)
 # Debian 12's emcc finds Debian's acorn, for optimizing the JavaScript, only
 # on NODE_PATH.

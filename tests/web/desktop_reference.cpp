@@ -4,10 +4,15 @@
 // draws them. Writes into the folder given:
 //   motion.txt       frames 1 to 1000: the teapot's model-view matrix
 //   frame-N.rgb      the picture of frame N (40, 150, 260), RGB rows from the top
+//   frame-N-WxH.rgb  the picture of frame N drawn at W x H pixels: the sizes
+//                    the page draws at on phones, and four times the
+//                    window's size, where each line of the wire shapes
+//                    stands clear of the next
 //   views.txt        the projection matrix of the standard view and of the
 //                    aimed views after a middle click at a few positions
 // Matrices as 16 floats, column by column, each written exactly (%a).
 #include "mirabuz.h"
+#include "program_state.h"
 #include "virtual_display.h"
 
 #include <GL/freeglut.h>
@@ -27,8 +32,19 @@ namespace {
 constexpr int windowWidth = 640, windowHeight = 480;
 constexpr int motionFrames = 1000;
 constexpr int pictureFrames[] = {40, 150, 260};
-// Middle-button positions for the aimed views, as the web test clicks them.
-constexpr int aimedAt[][2] = {{0, 0}, {35, 35}, {320, 240}, {639, 479}};
+// Middle-button positions for the aimed views, as the web test clicks them
+// in the window, and one beyond its right and bottom edges, where a release
+// may be.
+constexpr int aimedAt[][2] = {{0, 0}, {35, 35}, {320, 240}, {639, 479}, {700, 550}};
+
+// Frames drawn again at other sizes: frame, width, height. A phone 390 CSS
+// pixels wide at 3 device pixels each (portrait), one 390 high (landscape),
+// and four times the window.
+struct Resized {
+    int frame, width, height;
+};
+constexpr Resized resizedPictures[] = {{40, 1170, 877}, {40, 1560, 1170}, {150, 2560, 1920}};
+constexpr int largestWidth = 2560, largestHeight = 1920;
 
 void writeMatrix(std::FILE* out, GLenum which)
 {
@@ -46,22 +62,60 @@ void drawFrame()
     drawScene();
 }
 
-void writePicture(const std::string& path)
+// The bottom left `width` x `height` pixels of the current window's picture.
+void writePicture(const std::string& path, int width = windowWidth, int height = windowHeight)
 {
     glFinish();
-    std::vector<unsigned char> rgb(std::size_t(windowWidth * windowHeight * 3));
+    std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) {
         std::perror(path.c_str());
         std::exit(1);
     }
     // GL counts rows from the bottom.
-    for (int row = windowHeight - 1; row >= 0; --row)
-        std::fwrite(&rgb[std::size_t(row * windowWidth * 3)], 1, std::size_t(windowWidth * 3), out);
+    for (int row = height - 1; row >= 0; --row)
+        std::fwrite(&rgb[std::size_t(row) * std::size_t(width) * 3], 1, std::size_t(width) * 3, out);
     std::fclose(out);
+}
+
+// The teapot's motion, to draw a frame again.
+struct Motion {
+    float phase, angle, pos[3];
+};
+
+Motion savedMotion() { return {teapotPhase, teapotAngle, {teapotPos[0], teapotPos[1], teapotPos[2]}}; }
+
+void restoreMotion(const Motion& motion)
+{
+    teapotPhase = motion.phase;
+    teapotAngle = motion.angle;
+    for (int i = 0; i < 3; ++i)
+        teapotPos[i] = motion.pos[i];
+}
+
+// Frame `frame` drawn again in `window` at each size asked for, from the
+// motion as it was before the frame, as the program draws it in a window of
+// that size (its viewport the whole window); the motion is then as after it.
+void writeResized(int window, int frame, const Motion& before, const std::string& folder)
+{
+    const Motion after = savedMotion();
+    const int drawnIn = glutGetWindow();
+    glutSetWindow(window);
+    for (const Resized& resized : resizedPictures) {
+        if (resized.frame != frame)
+            continue;
+        restoreMotion(before);
+        glViewport(0, 0, resized.width, resized.height);
+        drawFrame();
+        writePicture(folder + "/frame-" + std::to_string(frame) + "-" + std::to_string(resized.width) + "x" +
+                         std::to_string(resized.height) + ".rgb",
+                     resized.width, resized.height);
+    }
+    restoreMotion(after);
+    glutSetWindow(drawnIn);
 }
 
 std::FILE* create(const std::string& path)
@@ -84,13 +138,19 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     std::filesystem::create_directories(folder);
-    VirtualDisplay display;
+    VirtualDisplay display(largestWidth, largestHeight);
     setenv("DISPLAY", display.name().c_str(), 1);
     int glutArgc = 1;
     char* glutArgv[] = {argv[0], nullptr};
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);
     glutInit(&glutArgc, glutArgv);
+    // The window at the largest size first, its projection the standard
+    // view's, as the program's own window has it.
+    glutInitWindowSize(largestWidth, largestHeight);
+    const int large = glutCreateWindow("mirabuz desktop reference, resized");
+    setupView();
+    glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("mirabuz desktop reference");
     glViewport(0, 0, windowWidth, windowHeight);
 
@@ -101,11 +161,14 @@ int main(int argc, char** argv)
 
     std::FILE* motion = create(folder + "/motion.txt");
     for (int frame = 1; frame <= motionFrames; ++frame) {
+        const Motion before = savedMotion();
         drawFrame();
         writeMatrix(motion, GL_MODELVIEW_MATRIX);
         for (const int wanted : pictureFrames)
-            if (frame == wanted)
+            if (frame == wanted) {
                 writePicture(folder + "/frame-" + std::to_string(frame) + ".rgb");
+                writeResized(large, frame, before, folder);
+            }
     }
     std::fclose(motion);
 
