@@ -356,17 +356,24 @@ def case_picture(args):
                 save_ppm(web, os.path.join(reference, f"web-frame-{frame}.ppm"))
             # A missing or misplaced object (the path alone is some 800
             # pixels) differs by more.
-            assert differing <= DIFFERING_PIXELS[engine], f"frame {frame}: {differing} pixels differ"
+            assert differing <= differing_allowed(WIDTH * HEIGHT), f"frame {frame}: {differing} pixels differ"
             assert unexplained == 0, f"frame {frame}: {unexplained} pixels differ beyond a line's shift"
 
 
 # Two colours are the same within 2 % of the full scale in every channel.
 SAME = 255 * 2 // 100
-# The pixels that may differ from Mesa's picture. Firefox and WebKitGTK draw
-# WebGL with the very Mesa (llvmpipe) the desktop reference draws with, and
-# so draw the same picture; Chromium's SwiftShader puts some line edges a
-# pixel aside (some 150 pixels a frame), up to 0.2 % of them.
-DIFFERING_PIXELS = {"chromium": WIDTH * HEIGHT // 500, "firefox": 0, "webkit": 0}
+# The share of the pixels that may differ from Mesa's picture. Chromium's
+# SwiftShader puts line edges a pixel aside (some 150 pixels a frame at 640 x
+# 480), up to 0.2 % of them. Firefox and WebKitGTK draw WebGL with the very
+# Mesa (llvmpipe) the desktop reference draws with: the same picture, but
+# for a lone pixel where the page's vertex arithmetic (in JavaScript) rounds
+# otherwise than the desktop's (measured: none at 640 x 480, 7 of 1,825,200
+# on a phone on its side), up to one in 100,000.
+DIFFERING_SHARE = {"chromium": 1 / 500, "firefox": 1 / 100_000, "webkit": 1 / 100_000}
+
+
+def differing_allowed(pixels):
+    return int(pixels * DIFFERING_SHARE[engine])
 
 
 def compare_pictures(web, desktop, width=WIDTH, height=HEIGHT):
@@ -688,7 +695,7 @@ def case_phone(args):
                       f" {len(unexplained)} of them more than a line's shift by one pixel: {unexplained[:10]}")
                 if differing or unexplained:
                     save_ppm(web, os.path.join(reference, "web-" + picture.replace(".rgb", ".ppm")), *drawn)
-                assert differing <= pixels // 500, f"{what}: {differing} pixels differ"
+                assert differing <= differing_allowed(pixels), f"{what}: {differing} pixels differ"
                 assert not clustered(unexplained), \
                     f"{what}: pixels beside each other differ beyond a line's shift: {clustered(unexplained)[:10]}"
                 page.browser.screenshot(os.path.join(reference, f"phone-{width}x{height}.png"))
