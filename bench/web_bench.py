@@ -14,7 +14,7 @@ once); CPU time is read from /proc for the browser and every process it has
 started, over the same interval, after a warm-up. Browsers draw at the
 display's refresh (60 frames a second here), so the figure is CPU per
 frame, not frames per second. The baseline in the same browser is a page
-that only clears a WebGL canvas of the same size every frame."""
+that only clears a WebGL canvas of the same size and kind every frame."""
 
 import os
 import sys
@@ -30,8 +30,11 @@ COUNT_FRAMES = """
   WebGLRenderingContext.prototype.clear = function(mask) { ++window.__cleared; return clear.call(this, mask); };
 })();
 """
+# Its context as the page's GLUT asks for the program's window (RGBA with a
+# depth buffer: no alpha, stencil or multisampling), since the browser's
+# defaults (alpha, antialias) cost more than the whole scene on llvmpipe.
 CLEAR_ONLY = ("data:text/html,<canvas id=c width=640 height=480></canvas><script>"
-              "const gl = c.getContext('webgl');"
+              "const gl = c.getContext('webgl', {alpha: false, depth: true, stencil: false, antialias: false});"
               "(function frame() { gl.clearColor(0, 0, 0, 0); gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);"
               " requestAnimationFrame(frame); })();</script>")
 TICKS = os.sysconf("SC_CLK_TCK")
