@@ -17,15 +17,20 @@ WINDOWS_PACKAGES=(cmake make patch g++-mingw-w64-x86-64 librsvg2-bin imagemagick
 # display, for the tests and for the benchmark (driven from Python), with a
 # font that has every Czech letter for its menu and message.
 WEB_PACKAGES=(emscripten chromium fonts-dejavu-core python3)
+# The other two browser engines the web tests and the benchmark drive, on a
+# virtual display: Firefox ESR, and WebKitGTK (Safari's engine) through
+# GObject introspection from Python; XTest sends it real X input.
+WEB_ENGINE_PACKAGES=(firefox-esr gir1.2-webkit2-4.1 python3-gi libxtst6)
 # Tests: GoogleTest; XTest for real input, DAMAGE to count frames and Xau
 # for a display that admits only its cookie; two window managers (openbox,
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
 # starts where there is no session bus; the static analysers; Wine to run the
 # Windows build and icoutils to read its resources; the web edition's build
-# and browser; the checkers of the package (the sanitizer runtimes come with
+# and its three browsers; the checkers of the package (the sanitizer runtimes come with
 # g++); and Python for the check of the docs' links.
 TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils openbox metacity dbus-x11 at-spi2-core
                clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils "${WEB_PACKAGES[@]}"
+               "${WEB_ENGINE_PACKAGES[@]}"
                lintian desktop-file-utils appstream groff-base file python3)
 
 # Seconds to wait for another package manager (unattended-upgrades, a

@@ -68,6 +68,9 @@ status=0
 inside scripts/test.sh >"$out/test.log" 2>&1 || status=$?
 tail -n 8 "$out/test.log"
 [ "$status" -eq 0 ] || { echo "FAIL: scripts/test.sh on Debian $release (whole log: $out/test.log)"; exit 1; }
+# The versions the web edition was built and tested with there.
+echo "Debian $release's web edition packages:"
+inside "dpkg-query -W -f='  \${Package} \${Version}\n' emscripten chromium firefox-esr gir1.2-webkit2-4.1"
 
 # A script a user runs without a display: it must save a screenshot of the
 # scene and say where.

@@ -1,8 +1,8 @@
 """Headless Chromium driven over the DevTools protocol, with the Python
 standard library alone: Chromium's --remote-debugging-pipe reads commands
 on its file descriptor 3 and writes answers and events on 4, each a JSON
-text ended by a NUL byte. Used by scripts/web.sh, the web tests and the
-benchmark."""
+text ended by a NUL byte. The tools/browser.py interface, and what only
+DevTools offers (send)."""
 
 import base64
 import json
@@ -11,6 +11,8 @@ import shutil
 import subprocess
 import tempfile
 import time
+
+from browser import Browser, ProtocolError
 
 # Headless as on a machine without a GPU: WebGL then runs on the
 # SwiftShader that Chromium brings, which it uses for WebGL only when told
@@ -23,10 +25,6 @@ FLAGS = [
 ]
 
 
-class ProtocolError(Exception):
-    pass
-
-
 def find_chromium():
     for name in ("chromium", "chromium-browser", "google-chrome"):
         path = shutil.which(name)
@@ -35,9 +33,10 @@ def find_chromium():
     raise FileNotFoundError("Chromium is missing (Debian package chromium)")
 
 
-class Chromium:
+class Chromium(Browser):
     """One headless Chromium with one page, sized `width` x `height` CSS
     pixels at `scale` device pixels each."""
+
 
     def __init__(self, width=800, height=600, scale=1, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="mirabuz-chromium-")
@@ -68,6 +67,7 @@ class Chromium:
         for domain in ("Page", "Runtime", "Log"):
             self.send(domain + ".enable")
         self.metrics(width, height, scale)
+        self.version = "Chromium " + self.send("Browser.getVersion")["product"].split("/")[-1]
 
     def metrics(self, width, height, scale=1, mobile=False):
         """The screen the page is shown on: `width` x `height` CSS pixels at
@@ -102,12 +102,6 @@ class Chromium:
             except OSError:
                 pass
         shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
 
     def _read_message(self, deadline):
         while b"\0" not in self._buffer:
@@ -154,14 +148,6 @@ class Chromium:
         if "exceptionDetails" in result:
             raise ProtocolError("in the page: " + json.dumps(result["exceptionDetails"])[:2000])
         return result["result"].get("value")
-
-    def wait_until(self, expression, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.evaluate(expression):
-                return True
-            time.sleep(0.05)
-        return False
 
     def open(self, url, before_load=None):
         """Loads `url`, with `before_load` (JavaScript) run in the page
@@ -212,24 +198,17 @@ class Chromium:
         return png
 
     # Real input, as the browser gets it from the system.
-    BUTTONS = {"left": 1, "right": 2, "middle": 4}
-
     def mouse(self, kind, x, y, button="none", held=0):
         """kind: mousePressed, mouseReleased or mouseMoved; held: the
         buttons down during the event, as a bit mask."""
         self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, buttons=held,
                   clickCount=1 if kind != "mouseMoved" else 0)
 
-    def click(self, x, y, button="left"):
-        self.mouse("mouseMoved", x, y)
-        self.mouse("mousePressed", x, y, button, self.BUTTONS[button])
-        self.mouse("mouseReleased", x, y, button, 0)
-
-    KEYS = {"Escape": 27, "Enter": 13, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "F1": 112, "F10": 121,
-            "ContextMenu": 93}
+    KEY_CODES = {"Escape": 27, "Enter": 13, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "F1": 112, "F10": 121,
+                 "ContextMenu": 93}
 
     def key(self, key, shift=False):
-        code = self.KEYS[key]
+        code = self.KEY_CODES[key]
         text = {"Enter": "\r", "a": "a", "q": "q", " ": " "}.get(key, "")
         name = "Space" if key == " " else ("Key" + key.upper() if len(key) == 1 else key)
         common = {"key": key, "code": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,

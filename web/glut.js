@@ -435,6 +435,10 @@ var LibraryWebGlut = {
     // The keyboard's place: the canvas, from the start.
     canvas.tabIndex = 0;
     canvas.focus({preventScroll: true});
+    // A browser with WebGL turned off may not even name its context (Safari
+    // and WebKitGTK), where emscripten's check for Safari's WebGL 2 would
+    // throw instead of finding none.
+    if (typeof WebGLRenderingContext == 'undefined') return 0;
     var mode = WebGlut.displayMode;
     Module.ctx = Browser.createContext(canvas, true, true, {
       depth: (mode & 0x0010 /* GLUT_DEPTH */) != 0,

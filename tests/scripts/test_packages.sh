@@ -12,9 +12,10 @@ failures=0
 while read -r file why; do
     [ -n "$file" ] || continue
     # Through the alternatives' links to the file a package installs, listed
-    # "wine, wine64: /usr/bin/wine-stable" where packages share it.
+    # "wine, wine64: /usr/bin/wine-stable" where packages share it, and
+    # "libxtst6:amd64: ..." for a library of one architecture.
     real=$(readlink -f "$file")
-    owners=$(dpkg-query -S "$real" 2>/dev/null | sed -n "s|: $real\$||p" | tr -d ',') || true
+    owners=$(dpkg-query -S "$real" 2>/dev/null | sed -n "s|: $real\$||p" | tr -d ',' | sed 's/:[^ ]*//g') || true
     found=
     for package in $owners; do
         [[ "$listed" == *" $package "* ]] && found=$package
@@ -40,5 +41,9 @@ done <<'LIST'
 /usr/bin/lintian                    the package's check
 /usr/bin/appstreamcli               the metadata's check
 /usr/bin/desktop-file-validate      the desktop entry's check
+/usr/bin/firefox-esr                the web edition's tests in Firefox
+/usr/lib/x86_64-linux-gnu/girepository-1.0/WebKit2-4.1.typelib   the web edition's tests in WebKitGTK
+/usr/lib/python3/dist-packages/gi/__init__.py   WebKitGTK's bindings for Python
+/usr/lib/x86_64-linux-gnu/libXtst.so.6   the X input WebKitGTK is given
 LIST
 [ "$failures" -eq 0 ]

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""The web edition in a real headless Chromium, driven with real input
-events over the DevTools protocol, against the desktop program's own
-render path on Mesa (tests/web/desktop_reference.cpp).
+"""The web edition in real browsers, Chromium, Firefox and WebKitGTK, driven
+with real input events (tools/browser.py), against the desktop program's
+own render path on Mesa (tests/web/desktop_reference.cpp).
 
-    web_test.py CASE PAGE [REFERENCE_FOLDER]
+    web_test.py ENGINE CASE PAGE [REFERENCE_FOLDER]
+    web_test.py --cases ENGINE      the cases ENGINE runs, for CMake
 
-Each case is a CTest test of its own and has passed only when it prints
-"PASSED web.CASE". The page's animation frames are handed out by the test
-(its requestAnimationFrame is the test's), so that frame N is the same
-frame N as on the desktop; the page's WebGL calls are watched to count
-frames and to read the matrices it draws with."""
+Each case in each engine is a CTest test of its own and has passed only
+when it prints "PASSED web.ENGINE.CASE". The page's animation frames are
+handed out by the test (its requestAnimationFrame is the test's), so that
+frame N is the same frame N as on the desktop; the page's WebGL calls are
+watched to count frames and to read the matrices it draws with."""
 
 import base64
 import html.parser
@@ -21,7 +22,22 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from chromium import Chromium  # noqa: E402
+from browser import ENGINES, launch  # noqa: E402
+
+# The engine the cases run in (the command line's).
+engine = "chromium"
+# What an engine cannot do, so the cases that need it are left out there.
+FONTS = "which font draws each letter is told by DevTools alone (CSS.getPlatformFontsForNode)"
+ACCESSIBILITY = "the accessibility tree is read through DevTools alone (Accessibility.getFullAXTree)"
+NO_TOUCHES = "X input has no touches, and WebKitGTK no touch emulation"
+LEFT_OUT = {
+    "firefox": {"fonts": FONTS, "accessibility": ACCESSIBILITY,
+                "touch": "its touches make no long-press gesture, so no context-menu event, which this case"
+                         " expects from the browser (web.firefox.long_press has the page time the press)"},
+    "webkit": {"fonts": FONTS, "accessibility": ACCESSIBILITY, "touch": NO_TOUCHES, "phone_input": NO_TOUCHES,
+               "long_press": NO_TOUCHES, "density": "WebKitGTK's density is set as it starts (GDK_SCALE), not changed"
+                                                    " while it runs"},
+}
 
 TITLE = "Q417 - Zápočet, 2000 jaro, {author}, {email}"
 MENU_LABEL = "Ne/pronásledování konvičky zákeřné"
@@ -112,7 +128,7 @@ WATCH = """
 
 
 class Page:
-    """The page in its own headless Chromium, its frames handed out by the
+    """The page in a browser of its own, its frames handed out by the
     test."""
 
     def __init__(self, path, scale=1, frames=1, styles=False, screen=None, mobile=False):
@@ -120,7 +136,7 @@ class Page:
         device pixels per CSS pixel, if not 800 x 600 at `scale`; `mobile`:
         a phone's screen (touches, the page's viewport settings)."""
         width, height, scale = screen or (800, 600, scale)
-        self.browser = Chromium(width, height, scale)
+        self.browser = launch(engine, width, height, scale)
         if mobile:
             self.browser.metrics(width, height, scale, mobile=True)
         # Errors the case itself brings about and expects, as patterns.
@@ -134,7 +150,10 @@ class Page:
             self.browser.send("CSS.enable")
         url = path if "://" in path else "file://" + os.path.abspath(path)
         self.browser.open(url, before_load=WATCH)
-        assert self.browser.wait_until("window.__watch.queue.length > 0"), "the program asked for no frame"
+        if not self.browser.wait_until("window.__watch.queue.length > 0"):
+            errors = self.browser.page_errors()
+            self.browser.close()
+            raise AssertionError(f"the program asked for no frame; errors on the page: {errors}")
         self.step(frames)
 
     def close(self):
@@ -337,12 +356,24 @@ def case_picture(args):
                 save_ppm(web, os.path.join(reference, f"web-frame-{frame}.ppm"))
             # A missing or misplaced object (the path alone is some 800
             # pixels) differs by more.
-            assert differing <= WIDTH * HEIGHT // 500, f"frame {frame}: {differing} pixels differ"
+            assert differing <= differing_allowed(WIDTH * HEIGHT), f"frame {frame}: {differing} pixels differ"
             assert unexplained == 0, f"frame {frame}: {unexplained} pixels differ beyond a line's shift"
 
 
 # Two colours are the same within 2 % of the full scale in every channel.
 SAME = 255 * 2 // 100
+# The share of the pixels that may differ from Mesa's picture. Chromium's
+# SwiftShader puts line edges a pixel aside (some 150 pixels a frame at 640 x
+# 480), up to 0.2 % of them. Firefox and WebKitGTK draw WebGL with the very
+# Mesa (llvmpipe) the desktop reference draws with: the same picture, but
+# for a lone pixel where the page's vertex arithmetic (in JavaScript) rounds
+# otherwise than the desktop's (measured: none at 640 x 480, 7 of 1,825,200
+# on a phone on its side), up to one in 100,000.
+DIFFERING_SHARE = {"chromium": 1 / 500, "firefox": 1 / 100_000, "webkit": 1 / 100_000}
+
+
+def differing_allowed(pixels):
+    return int(pixels * DIFFERING_SHARE[engine])
 
 
 def compare_pictures(web, desktop, width=WIDTH, height=HEIGHT):
@@ -537,7 +568,7 @@ def case_keys_and_escape(args):
 def case_message_freezes_frames(args):
     """With the browser's own animation frames: none drawn while the
     message is up."""
-    with Chromium(800, 600) as browser:
+    with launch(engine) as browser:
         browser.open("file://" + os.path.abspath(args[0]), before_load="""
           window.__cleared = 0;
           const clear = WebGLRenderingContext.prototype.clear;
@@ -664,7 +695,7 @@ def case_phone(args):
                       f" {len(unexplained)} of them more than a line's shift by one pixel: {unexplained[:10]}")
                 if differing or unexplained:
                     save_ppm(web, os.path.join(reference, "web-" + picture.replace(".rgb", ".ppm")), *drawn)
-                assert differing <= pixels // 500, f"{what}: {differing} pixels differ"
+                assert differing <= differing_allowed(pixels), f"{what}: {differing} pixels differ"
                 assert not clustered(unexplained), \
                     f"{what}: pixels beside each other differ beyond a line's shift: {clustered(unexplained)[:10]}"
                 page.browser.screenshot(os.path.join(reference, f"phone-{width}x{height}.png"))
@@ -673,6 +704,20 @@ def case_phone(args):
 def window_place(box, x, y):
     """Where window pixel (x, y) is shown: the middle of it, in CSS pixels."""
     return box[0] + (x + 0.5) * box[2] / WIDTH, box[1] + (y + 0.5) * box[3] / HEIGHT
+
+
+def touchable_place(browser, box, x, y):
+    """Where to touch window pixel (x, y): the middle of it, or, where the
+    engine's input lands on whole CSS pixels only (WebDriver's in Firefox),
+    the first whole one within it; None if none is (the pixel is shown
+    between two)."""
+    middle = window_place(box, x, y)
+    if not browser.whole_pixels:
+        return middle
+    left, right = box[0] + x * box[2] / WIDTH, box[0] + (x + 1) * box[2] / WIDTH
+    top, bottom = box[1] + y * box[3] / HEIGHT, box[1] + (y + 1) * box[3] / HEIGHT
+    whole = math.ceil(left), math.ceil(top)
+    return whole if whole[0] < right and whole[1] < bottom else None
 
 
 def tap(browser, x, y):
@@ -716,11 +761,19 @@ def case_phone_input(args):
         width, height, scale = screen
         with Page(page_path, screen=screen, mobile=True) as page:
             box = canvas_box(page)
+            tapped = 0
             for (x, y), matrix in aimed:
-                tap(page.browser, *window_place(box, x, y))
+                place = touchable_place(page.browser, box, x, y)
+                if not place:
+                    continue
+                tap(page.browser, *place)
+                tapped += 1
                 page.step(1)
                 assert_close(page.projection(), matrix, f"{what}: a tap at window pixel ({x}, {y})")
-            for x, y in ((60, 40), (box[2] - 10, box[3] - 10)):
+            print(f"{what}: taps at {tapped} of the {len(aimed)} places aimed at")
+            assert tapped, f"{what}: none of the places could be touched"
+            # Fingers on whole CSS pixels, where every engine's input lands.
+            for x, y in ((60, 40), (math.floor(box[2]) - 10, math.floor(box[3]) - 10)):
                 menu = hold_until_menu(page, x, y)
                 left, top, w, h = menu["box"]
                 assert left >= 0 and top >= 0 and left + w <= width and top + h <= height, \
@@ -823,6 +876,7 @@ def case_keyboard(args):
                     ("a middle click", middle_click), ("the menu by the right button, closed", right_click_and_escape),
                     ("a right click beside the canvas", lambda: browser.click(700, 300, "right"))]
         keys = [("the menu key", "ContextMenu", False), ("Shift+F10", "F10", True)]
+        keys = [k for k in keys if k[1] not in browser.keys_missing]
         for prelude, before in preludes:
             for name, key, shift in keys:
                 what = f"{name} after {prelude}"
@@ -943,13 +997,15 @@ def case_density(args):
 
 def case_no_webgl(args):
     """Without WebGL: the exact title, and the page's plain word in place of
-    the scene. (Chromium's --disable-webgl.)"""
+    the scene. (Each engine's WebGL turned off: Chromium's --disable-webgl,
+    Firefox's webgl.disabled, WebKit's enable-webgl setting.)"""
     author, email = os.environ["MIRABUZ_AUTHOR"], os.environ["MIRABUZ_EMAIL"]
-    with Chromium(800, 600, extra_flags=["--disable-webgl"]) as browser:
+    with launch(engine, webgl=False) as browser:
         browser.open("file://" + os.path.abspath(args[0]))
         assert browser.evaluate("document.createElement('canvas').getContext('webgl')") is None, \
             "this browser has WebGL after all"
-        assert browser.wait_until("document.body.classList.length > 0"), "the program never came to a decision"
+        assert browser.wait_until("document.body.classList.length > 0"), \
+            f"the program never came to a decision; errors on the page: {browser.page_errors()}"
         title = browser.evaluate("document.title")
         assert title == TITLE.format(author=author, email=email), f"the title is {title!r}"
         said = browser.evaluate("document.getElementById('no-webgl').textContent")
@@ -1111,6 +1167,16 @@ TRY_LOADS = """(async at => {
 })"""
 
 
+# How each engine words the refusals it logs as the page's errors.
+REFUSALS = {
+    "chromium": [r"violates the following Content Security Policy directive",
+                 r"violates the document's Content Security Policy"],
+    "firefox": [r"^Content-Security-Policy: The page’s settings blocked ",
+                r"^downloadable font: failed to start download .* content blocked "],
+    "webkit": [r"^Refused to (connect to|load|execute a script) .* of the Content Security Policy\. \[SECURITY, "],
+}
+
+
 def case_policy(args):
     """The page's content security policy refuses every load and connection
     to elsewhere (a server on this machine, which sees no request), whether
@@ -1122,8 +1188,7 @@ def case_policy(args):
         for opened in ("file://" + os.path.abspath(page_path), server.url + "/mirabuz.html"):
             server.requests.clear()
             with Page(opened) as page:
-                page.expected_errors = [r"violates the following Content Security Policy directive",
-                                        r"violates the document's Content Security Policy"]
+                page.expected_errors = REFUSALS[engine]
                 attempts = "\n  ".join(f"tried[{json.dumps(what)}] = await {code};"
                                        for what, (_, code) in LOADS.items())
                 tried = page.js(f"({TRY_LOADS % attempts})({json.dumps(server.url)})")
@@ -1202,6 +1267,10 @@ def case_picture_fine(args):
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
-    case = sys.argv[1]
-    CASES[case](sys.argv[2:])
-    print(f"PASSED web.{case}")
+    if sys.argv[1] == "--cases":
+        print(";".join(case for case in CASES if case not in LEFT_OUT.get(sys.argv[2], {})))
+        sys.exit(0)
+    engine, case = sys.argv[1:3]
+    assert engine in ENGINES and case in CASES and case not in LEFT_OUT.get(engine, {}), sys.argv[1:3]
+    CASES[case](sys.argv[3:])
+    print(f"PASSED web.{engine}.{case}")

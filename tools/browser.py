@@ -1,0 +1,119 @@
+"""What the web tests, scripts and benchmark ask of a browser, whichever
+engine it is: one interface, one implementation per engine (Chromium over
+the DevTools protocol, tools/chromium.py; Firefox over WebDriver BiDi,
+tools/firefox.py; WebKitGTK through GObject introspection, tools/webkit.py),
+each with the Python standard library alone.
+
+A browser shows one page, `width` x `height` CSS pixels at `scale` device
+pixels each, and offers:
+    metrics(width, height, scale, mobile)
+                                the screen the page is shown on
+    open(url, before_load)      load, with a script run before the page's own
+    evaluate(expression)        a JavaScript value (promises awaited)
+    wait_until(expression)      until it is true, or a time-out
+    page_errors()               exceptions thrown and errors logged on the page
+    screenshot(path, clip)      a PNG of what is shown
+    mouse(kind, x, y, button, held), click(x, y, button), key(key, shift)
+                                real input, through the browser's own input
+                                dispatch or the X server
+    touch(kind, x, y)           where the engine can make touches
+Input positions are CSS pixels from the page's top left corner."""
+
+import ctypes
+import os
+import signal
+import subprocess
+import time
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ENGINES = ("chromium", "firefox", "webkit")
+
+
+def launch(engine, width=800, height=600, scale=1, webgl=True):
+    """A browser of `engine` (one of ENGINES) showing an empty page; without
+    `webgl`, one whose WebGL is turned off, as some users' are."""
+    if engine == "chromium":
+        from chromium import Chromium
+        return Chromium(width, height, scale, extra_flags=() if webgl else ("--disable-webgl",))
+    if engine == "firefox":
+        from firefox import Firefox
+        return Firefox(width, height, scale, webgl)
+    if engine == "webkit":
+        from webkit import WebKit
+        return WebKit(width, height, scale, webgl)
+    raise ValueError(f"no browser engine {engine!r} (one of {', '.join(ENGINES)})")
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class Browser:
+    """What every engine's driver shares; each defines the rest."""
+
+    # Whether input lands on whole CSS pixels only, whatever fraction it is
+    # given at.
+    whole_pixels = False
+    # The keys (of their DOM names) that cannot be pressed.
+    keys_missing = ()
+
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def wait_until(self, expression, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.evaluate(expression):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def look_at_media_again(self):
+        """Has the page's media queries looked at again after a change of
+        density, where the engine's emulation of one does not by itself."""
+
+    def click(self, x, y, button="left"):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, button, self.BUTTONS[button])
+        self.mouse("mouseReleased", x, y, button, 0)
+
+    # The buttons as bits of the mask of buttons held.
+    BUTTONS = {"left": 1, "right": 2, "middle": 4}
+
+
+def end_with_parent():
+    """In a child, before it runs: it is sent SIGTERM when this process ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class VirtualDisplay:
+    """An X server of its own for a browser that needs one (Firefox has no
+    WebGL headless; WebKitGTK draws into a window), chosen and started by
+    scripts/lib.sh's start_xvfb, as for the scripts: a number nobody holds,
+    served by that very server."""
+
+    def __init__(self):
+        # The shell ends its server when told to end, and is told so when
+        # the test ends, however it ends.
+        script = ('. "$0/scripts/lib.sh" && start_xvfb && trap \'kill "$XVFB_PID"\' TERM &&'
+                  ' echo "$XVFB_DISPLAY $XVFB_PID" && wait "$XVFB_PID"')
+        self.process = subprocess.Popen(["bash", "-c", script, ROOT], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        text=True, preexec_fn=end_with_parent)
+        line = self.process.stdout.readline().split()
+        if len(line) != 2:
+            self.process.wait()
+            raise RuntimeError("no virtual display could be started (start_xvfb said why above)")
+        self.name, self.server = line[0], int(line[1])
+
+    def close(self):
+        try:
+            os.kill(self.server, 15)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.process.stdout.close()
