@@ -82,7 +82,7 @@ ino_t writeLockFile(const std::string& path, long pid)
     }
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%10ld\n", pid);
-    struct stat made {};
+    struct stat made = {};
     if (write(file, text, std::size_t(length)) != length || fstat(file, &made) != 0) {
         const int error = errno;
         fail("cannot write " + path, error);
@@ -108,7 +108,7 @@ void listenOn(const std::string& path, bool abstract)
 
 ino_t inodeOf(const std::string& path)
 {
-    struct stat now {};
+    struct stat now = {};
     return stat(path.c_str(), &now) == 0 ? now.st_ino : 0;
 }
 
