@@ -21,6 +21,7 @@ Input positions are CSS pixels from the page's top left corner."""
 
 import ctypes
 import os
+import select
 import signal
 import subprocess
 import time
@@ -83,6 +84,27 @@ class Browser:
 
     # The buttons as bits of the mask of buttons held.
     BUTTONS = {"left": 1, "right": 2, "middle": 4}
+
+
+def write_all(fd, data):
+    """Writes all of `data` to the pipe `fd`. One write(2) of more than the
+    pipe holds can write only part of it when a signal comes while it waits
+    (WebKit's JavaScriptCore signals its threads as it collects garbage),
+    and os.write then says how much it wrote and goes no further: the rest,
+    with the line's end the reader waits for, would be lost."""
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
+
+
+def read_before(fd, deadline, waiting_for):
+    """What has come on the pipe `fd` (b"" once it is closed), waiting no
+    longer than `deadline` (time.monotonic()'s): a browser that hangs is a
+    failure that says what was waited for, not a test that hangs."""
+    left = deadline - time.monotonic()
+    if left <= 0 or not select.select([fd], [], [], left)[0]:
+        raise TimeoutError(f"no answer in time to {waiting_for}")
+    return os.read(fd, 1 << 20)
 
 
 def end_with_parent():

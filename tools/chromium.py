@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from browser import Browser, ProtocolError
+from browser import Browser, ProtocolError, read_before, write_all
 
 # Headless as on a machine without a GPU: WebGL then runs on the
 # SwiftShader that Chromium brings, which it uses for WebGL only when told
@@ -103,11 +103,9 @@ class Chromium(Browser):
                 pass
         shutil.rmtree(self.profile, ignore_errors=True)
 
-    def _read_message(self, deadline):
+    def _read_message(self, deadline, waiting_for):
         while b"\0" not in self._buffer:
-            if time.monotonic() > deadline:
-                raise TimeoutError("Chromium did not answer in time")
-            chunk = os.read(self._from_chromium, 1 << 20)
+            chunk = read_before(self._from_chromium, deadline, f"Chromium's {waiting_for}")
             if not chunk:
                 raise ProtocolError("Chromium has ended")
             self._buffer += chunk
@@ -119,7 +117,7 @@ class Chromium(Browser):
         input whose answer comes only when a gesture is over)."""
         self._next_id += 1
         message = {"id": self._next_id, "method": method, "params": params, "sessionId": self.session}
-        os.write(self._to_chromium, json.dumps(message).encode() + b"\0")
+        write_all(self._to_chromium, json.dumps(message).encode() + b"\0")
 
     def send(self, method, timeout=60, **params):
         """Sends a command to the page (to the browser before there is
@@ -129,10 +127,10 @@ class Chromium(Browser):
         message = {"id": self._next_id, "method": method, "params": params}
         if self.session and not method.startswith(("Target.", "Browser.")):
             message["sessionId"] = self.session
-        os.write(self._to_chromium, json.dumps(message).encode() + b"\0")
+        write_all(self._to_chromium, json.dumps(message).encode() + b"\0")
         deadline = time.monotonic() + timeout
         while True:
-            answer = self._read_message(deadline)
+            answer = self._read_message(deadline, method)
             if answer.get("id") == self._next_id:
                 if "error" in answer:
                     raise ProtocolError(f"{method}: {answer['error']}")
@@ -158,7 +156,7 @@ class Chromium(Browser):
         self.send("Page.navigate", url=url)
         deadline = time.monotonic() + 60
         while not any(e["method"] == "Page.loadEventFired" for e in self.events):
-            message = self._read_message(deadline)
+            message = self._read_message(deadline, f"load event of {url}")
             if "method" in message:
                 self.events.append(message)
 

@@ -11,11 +11,12 @@ import base64
 import json
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
 
-from browser import Browser, ProtocolError, VirtualDisplay, end_with_parent
+from browser import Browser, ProtocolError, VirtualDisplay, end_with_parent, read_before, write_all
 
 # python3-gi is built for Debian's own Python, whichever python3 runs this.
 DEBIAN_PYTHON = "/usr/bin/python3"
@@ -23,6 +24,8 @@ HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "webkit_host.py"
 # "URL:LINE:COLUMN: CONSOLE [SOURCE] LEVEL text", as WebKit writes them.
 CONSOLE_LINE = re.compile(r"^(?:(?P<where>.*?): )?CONSOLE (?:(?P<source>[A-Z]+) )?(?P<level>[A-Z]+) (?P<text>.*)$")
 SYNC = "mirabuz-console-sync-"
+# Has the host write where it is (JavaScriptCore takes SIGUSR1 for itself).
+HOST_STACK_SIGNAL = signal.SIGUSR2
 
 
 class WebKit(Browser):
@@ -58,7 +61,7 @@ class WebKit(Browser):
     def close(self):
         if self.process.poll() is None:
             try:
-                os.write(self._to_host, json.dumps({"command": "close"}).encode() + b"\n")
+                write_all(self._to_host, json.dumps({"command": "close"}).encode() + b"\n")
                 self.process.wait(timeout=10)
             except (OSError, subprocess.TimeoutExpired):
                 self.process.kill()
@@ -72,21 +75,33 @@ class WebKit(Browser):
         self.display.close()
 
     def _ask(self, command, timeout=60):
-        os.write(self._to_host, json.dumps(command).encode() + b"\n")
+        write_all(self._to_host, json.dumps(command).encode() + b"\n")
         deadline = time.monotonic() + timeout
         while b"\n" not in self._buffer:
-            if time.monotonic() > deadline:
-                raise TimeoutError("WebKit did not answer in time")
-            chunk = os.read(self._from_host, 1 << 20)
+            try:
+                chunk = read_before(self._from_host, deadline, f"WebKit's {command['command']}")
+            except TimeoutError as error:
+                raise TimeoutError(f"{error}; its host was then at:\n{self._host_stack()}") from None
             if not chunk:
-                self.console.seek(0)
-                raise ProtocolError("WebKit's host has ended: " + self.console.read().decode(errors="replace")[-2000:])
+                raise ProtocolError("WebKit's host has ended: " + self._console_tail())
             self._buffer += chunk
         line, self._buffer = self._buffer.split(b"\n", 1)
         answer = json.loads(line)
         if "error" in answer:
             raise ProtocolError(f"{command['command']}: {answer['error']}")
         return answer
+
+    def _console_tail(self):
+        self.console.seek(0)
+        return self.console.read().decode(errors="replace")[-3000:]
+
+    def _host_stack(self):
+        """Where the host's Python is, as it writes it on HOST_STACK_SIGNAL."""
+        self.process.send_signal(HOST_STACK_SIGNAL)
+        time.sleep(1)
+        tail = self._console_tail()
+        stack = re.search(r"(Current thread|Thread) 0x", tail)
+        return tail[stack.start():] if stack else tail
 
     def metrics(self, width, height, scale=1, mobile=False):
         """The window's size, `width` x `height` CSS pixels; its scale is the

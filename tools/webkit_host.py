@@ -13,16 +13,21 @@ user's; each input waits until the page has seen its event."""
 
 import base64
 import ctypes
+import faulthandler
 import json
 import os
+import signal
 import sys
 import time
 
 import gi
 
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import Gdk, GLib, Gtk, WebKit2  # noqa: E402
+
+from browser import write_all  # noqa: E402
 
 # Counts the input events the page is given, by what they say (a move to a
 # place in device pixels, a button pressed or released, a key down or up,
@@ -255,8 +260,10 @@ class Host:
                     answer = {"error": f"no command {name!r}"}
             except Exception as error:  # noqa: BLE001 (said to the driver, which raises it)
                 answer = {"error": f"{type(error).__name__}: {error}"}
-            os.write(4, json.dumps(answer).encode() + b"\n")
+            write_all(4, json.dumps(answer).encode() + b"\n")
 
 
 if __name__ == "__main__":
+    # A driver that waits in vain asks where this is, to say so.
+    faulthandler.register(signal.SIGUSR2, all_threads=True)
     Host(int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "webgl").serve()

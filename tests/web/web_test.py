@@ -1270,6 +1270,9 @@ if __name__ == "__main__":
     if sys.argv[1] == "--cases":
         print(";".join(case for case in CASES if case not in LEFT_OUT.get(sys.argv[2], {})))
         sys.exit(0)
+    # What a case has printed is there however it ends (a test killed at
+    # its time-out included).
+    sys.stdout.reconfigure(line_buffering=True)
     engine, case = sys.argv[1:3]
     assert engine in ENGINES and case in CASES and case not in LEFT_OUT.get(engine, {}), sys.argv[1:3]
     CASES[case](sys.argv[3:])
