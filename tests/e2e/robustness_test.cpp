@@ -107,11 +107,24 @@ int indirectGlxOn(const std::vector<std::string>& options)
 {
     VirtualDisplay server(1280, 1024, options, false);
     Process client({INDIRECT_GLX_CLIENT}, server.name(), "/dev/null");
-    const int status = client.waitForExit(10);
+    int status = client.waitForExit(10);
     sleepFor(0.5);
     const bool survived = server.serverRunning();
-    std::cout << "the reference client of indirect GLX ended with status " << status << "; the X server "
-              << (survived ? "still runs" : "is gone") << std::endl;
+    // Now and then (measured: 2 of 400 fresh servers) Mesa's client takes a
+    // context with no renderer behind it for one with a great many texture
+    // units, and in glXMakeCurrent sets up their arrays while the server
+    // waits idle, until the memory runs out (14.6 GB, 27 s): the
+    // no-renderer server still, seen from the client, which is ended here
+    // before it takes the machine's memory.
+    const bool settingUp = status == -1 && survived;
+    if (settingUp) {
+        client.stop();
+        status = 3;
+    }
+    std::cout << "the reference client of indirect GLX "
+              << (settingUp ? "was still making its context current after 10 s"
+                            : "ended with status " + std::to_string(status))
+              << "; the X server " << (survived ? "still runs" : "is gone") << std::endl;
     return survived ? status : -1;
 }
 
