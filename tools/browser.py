@@ -86,6 +86,27 @@ class Browser:
     BUTTONS = {"left": 1, "right": 2, "middle": 4}
 
 
+def end_browser(process, ask_to_close, fds=()):
+    """Ends a browser's `process`: asked to close with `ask_to_close()` (a
+    browser that cannot be asked any more is let be), given ten seconds,
+    then killed; then closes the pipes `fds` to it."""
+    if process.poll() is None:
+        try:
+            ask_to_close()
+        except (ProtocolError, OSError, TimeoutError):
+            pass
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for fd in fds:
+        try:
+            os.close(fd)
+        except OSError:
+            pass
+
+
 def write_all(fd, data):
     """Writes all of `data` to the pipe `fd`. One write(2) of more than the
     pipe holds can write only part of it when a signal comes while it waits

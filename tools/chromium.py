@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from browser import Browser, ProtocolError, read_before, write_all
+from browser import Browser, ProtocolError, end_browser, read_before, write_all
 
 # Headless as on a machine without a GPU: WebGL then runs on the
 # SwiftShader that Chromium brings, which it uses for WebGL only when told
@@ -86,21 +86,8 @@ class Chromium(Browser):
         self.send("Emulation.setEmulatedMedia", media=self._media)
 
     def close(self):
-        if self.process.poll() is None:
-            try:
-                self.send("Browser.close", timeout=10)
-            except (ProtocolError, OSError, TimeoutError):
-                pass
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        for fd in (self._to_chromium, self._from_chromium):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        end_browser(self.process, lambda: self.send("Browser.close", timeout=10),
+                    (self._to_chromium, self._from_chromium))
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def _read_message(self, deadline, waiting_for):

@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from browser import Browser, ProtocolError, VirtualDisplay, end_with_parent
+from browser import Browser, ProtocolError, VirtualDisplay, end_browser, end_with_parent
 
 # A fresh profile as for automation (the remote agent adds its own
 # recommended settings), without the first-run pages, and quiet: nothing
@@ -181,16 +181,7 @@ class Firefox(Browser):
         raise TimeoutError("Firefox named no WebDriver BiDi port within a minute")
 
     def close(self):
-        if self.process.poll() is None:
-            try:
-                self.send("browser.close", timeout=10)
-            except (ProtocolError, OSError, TimeoutError):
-                pass
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_browser(self.process, lambda: self.send("browser.close", timeout=10))
         self.socket.close()
         self.display.close()
         shutil.rmtree(self.profile, ignore_errors=True)

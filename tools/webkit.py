@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from browser import Browser, ProtocolError, VirtualDisplay, end_with_parent, read_before, write_all
+from browser import Browser, ProtocolError, VirtualDisplay, end_browser, end_with_parent, read_before, write_all
 
 # python3-gi is built for Debian's own Python, whichever python3 runs this.
 DEBIAN_PYTHON = "/usr/bin/python3"
@@ -59,18 +59,8 @@ class WebKit(Browser):
         self.version = self._ask({"command": "version"}, 120)["value"]
 
     def close(self):
-        if self.process.poll() is None:
-            try:
-                write_all(self._to_host, json.dumps({"command": "close"}).encode() + b"\n")
-                self.process.wait(timeout=10)
-            except (OSError, subprocess.TimeoutExpired):
-                self.process.kill()
-                self.process.wait()
-        for fd in (self._to_host, self._from_host):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        end_browser(self.process, lambda: write_all(self._to_host, json.dumps({"command": "close"}).encode() + b"\n"),
+                    (self._to_host, self._from_host))
         self.console.close()
         self.display.close()
 
