@@ -91,7 +91,8 @@ x_display_served_by() {
 }
 
 # Starts Xvfb on a display of its own, the first free number from $1 up
-# (500, above the usual ones, if not given); sets XVFB_PID and XVFB_DISPLAY.
+# (500, above the usual ones, if not given), its screen $2 (WIDTHxHEIGHT,
+# 1280x1024 if not given); sets XVFB_PID and XVFB_DISPLAY.
 # Xvfb -displayfd would pick a number itself, but writes no lock file, so
 # sessions that choose a number by lock files take it too, and it goes by
 # the abstract socket alone, which a server in a chroot may have just given
@@ -104,11 +105,11 @@ x_display_served_by() {
 start_xvfb() {
     command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; return 1; }
     command -v xdpyinfo >/dev/null || { echo "xdpyinfo is missing (Debian package x11-utils)" >&2; return 1; }
-    local first=${1:-500} number log
+    local first=${1:-500} screen=${2:-1280x1024} number log
     log=$(mktemp)
     for ((number = first; number <= 5000; number++)); do
         x_display_taken "$number" && continue
-        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
+        Xvfb ":$number" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$log" 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 100); do
             kill -0 "$XVFB_PID" 2>/dev/null || break

@@ -138,14 +138,17 @@ class VirtualDisplay:
     """An X server of its own for a browser that needs one (Firefox has no
     WebGL headless; WebKitGTK draws into a window), chosen and started by
     scripts/lib.sh's start_xvfb, as for the scripts: a number nobody holds,
-    served by that very server."""
+    served by that very server. Its screen is `width` x `height` pixels:
+    what lies beyond a screen's edge shows in no picture of it, and no
+    pointer gets there."""
 
-    def __init__(self):
+    def __init__(self, width=1280, height=1024):
         # The shell ends its server when told to end, and is told so when
         # the test ends, however it ends.
-        script = ('. "$0/scripts/lib.sh" && start_xvfb && trap \'kill "$XVFB_PID"\' TERM &&'
+        script = ('. "$0/scripts/lib.sh" && start_xvfb 500 "$1" && trap \'kill "$XVFB_PID"\' TERM &&'
                   ' echo "$XVFB_DISPLAY $XVFB_PID" && wait "$XVFB_PID"')
-        self.process = subprocess.Popen(["bash", "-c", script, ROOT], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.size = (width, height)
+        self.process = subprocess.Popen(["bash", "-c", script, ROOT, f"{width}x{height}"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         text=True, preexec_fn=end_with_parent)
         line = self.process.stdout.readline().split()
         if len(line) != 2:

@@ -35,7 +35,9 @@ class WebKit(Browser):
 
 
     def __init__(self, width=800, height=600, scale=1, webgl=True):
-        self.display = VirtualDisplay()
+        # The screen holds the whole window, as real input and the pictures
+        # (X's own) need: a phone's is larger than 1280 x 1024 pixels.
+        self.display = VirtualDisplay(max(1280, width * scale), max(1024, height * scale))
         self.console = tempfile.NamedTemporaryFile(prefix="mirabuz-webkit-console-", mode="w+b")
         to_host_read, self._to_host = os.pipe()
         self._from_host, from_host_write = os.pipe()
@@ -100,6 +102,9 @@ class WebKit(Browser):
         out as a phone lays out a page that asks for the device's width."""
         if scale != self.scale:
             raise NotImplementedError(f"WebKitGTK's scale is set at its start ({self.scale}), not to {scale} later")
+        if width * scale > self.display.size[0] or height * scale > self.display.size[1]:
+            raise NotImplementedError(f"a window of {width} x {height} at {scale} is larger than WebKitGTK's screen,"
+                                      f" {self.display.size}, which is set at its start")
         self._ask({"command": "resize", "width": width, "height": height})
 
     def evaluate(self, expression, timeout=60):
