@@ -45,6 +45,10 @@ def launch(engine, width=800, height=600, scale=1, webgl=True):
     raise ValueError(f"no browser engine {engine!r} (one of {', '.join(ENGINES)})")
 
 
+# The mouse buttons' numbers in the DOM (MouseEvent.button).
+DOM_BUTTONS = {"left": 0, "middle": 1, "right": 2}
+
+
 class ProtocolError(Exception):
     pass
 
@@ -72,6 +76,15 @@ class Browser:
                 return True
             time.sleep(0.05)
         return False
+
+    def screenshot(self, path=None, clip=None):
+        """A PNG of the page as shown (of `clip`, x, y, width and height in
+        CSS pixels, if given); saved to `path` if given."""
+        png = self._png(clip)
+        if path:
+            with open(path, "wb") as file:
+                file.write(png)
+        return png
 
     def look_at_media_again(self):
         """Has the page's media queries looked at again after a change of

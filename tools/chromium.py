@@ -170,17 +170,11 @@ class Chromium(Browser):
                 errors.append(f"{entry['text']} [{entry.get('source')}, {where}]")
         return errors
 
-    def screenshot(self, path=None, clip=None):
-        """A PNG of the page as shown (of `clip`, x, y, width and height in
-        CSS pixels, if given); saved to `path` if given."""
+    def _png(self, clip):
         params = {"format": "png"}
         if clip:
             params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
-        png = base64.b64decode(self.send("Page.captureScreenshot", **params)["data"])
-        if path:
-            with open(path, "wb") as file:
-                file.write(png)
-        return png
+        return base64.b64decode(self.send("Page.captureScreenshot", **params)["data"])
 
     # Real input, as the browser gets it from the system.
     def mouse(self, kind, x, y, button="none", held=0):

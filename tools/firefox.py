@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from browser import Browser, ProtocolError, VirtualDisplay, end_browser, end_with_parent
+from browser import DOM_BUTTONS, Browser, ProtocolError, VirtualDisplay, end_browser, end_with_parent
 
 # A fresh profile as for automation (the remote agent adds its own
 # recommended settings), without the first-run pages, and quiet: nothing
@@ -37,7 +37,6 @@ PREFERENCES = {
 # WebDriver's code points for the keys that have no character.
 KEY_VALUES = {"Escape": "\ue00c", "Enter": "\ue006", "ArrowLeft": "\ue012", "F1": "\ue031", "F10": "\ue03a",
               "Shift": "\ue008"}
-BUTTON_NUMBERS = {"left": 0, "middle": 1, "right": 2}
 
 
 class WebSocket:
@@ -235,17 +234,11 @@ class Firefox(Browser):
             errors.append(f"{entry.get('text')} [{entry.get('type')}, {where}]")
         return errors
 
-    def screenshot(self, path=None, clip=None):
-        """A PNG of the page as shown (of `clip`, x, y, width and height in
-        CSS pixels, if given); saved to `path` if given."""
+    def _png(self, clip):
         params = {"context": self.context, "origin": "viewport", "format": {"type": "image/png"}}
         if clip:
             params["clip"] = dict(zip(("x", "y", "width", "height"), clip), type="box")
-        png = base64.b64decode(self.send("browsingContext.captureScreenshot", **params)["data"])
-        if path:
-            with open(path, "wb") as file:
-                file.write(png)
-        return png
+        return base64.b64decode(self.send("browsingContext.captureScreenshot", **params)["data"])
 
     # Real input: WebDriver's actions, which Firefox dispatches as it does a
     # user's.
@@ -258,7 +251,7 @@ class Firefox(Browser):
         steps = [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport", "duration": 0}]
         if kind != "mouseMoved":
             steps.append({"type": "pointerDown" if kind == "mousePressed" else "pointerUp",
-                          "button": BUTTON_NUMBERS[button]})
+                          "button": DOM_BUTTONS[button]})
         self._act({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps})
 
     def key(self, key, shift=False):

@@ -144,14 +144,8 @@ class WebKit(Browser):
                 errors.append(f"{message['text']} [{message['source'] or 'console'}, {message['where'] or 'no script'}]")
         return errors
 
-    def screenshot(self, path=None, clip=None):
-        """A PNG of the page as shown (of `clip`, x, y, width and height in
-        CSS pixels, if given); saved to `path` if given."""
-        png = base64.b64decode(self._ask({"command": "screenshot", "clip": clip})["png"])
-        if path:
-            with open(path, "wb") as file:
-                file.write(png)
-        return png
+    def _png(self, clip):
+        return base64.b64decode(self._ask({"command": "screenshot", "clip": clip})["png"])
 
     # Real input, through the X server.
     def _input(self, *steps):

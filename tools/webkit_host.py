@@ -27,7 +27,7 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import Gdk, GLib, Gtk, WebKit2  # noqa: E402
 
-from browser import write_all  # noqa: E402
+from browser import DOM_BUTTONS, write_all  # noqa: E402
 
 # Counts the input events the page is given, by what they say (a move to a
 # place in device pixels, a button pressed or released, a key down or up,
@@ -59,9 +59,8 @@ INPUT_PATIENCE = 30
 # X's names of the keys the driver presses.
 KEYSYMS = {"Escape": 0xFF1B, "Enter": 0xFF0D, "ArrowLeft": 0xFF51, "F1": 0xFFBE, " ": 0x20, "Shift": 0xFFE1,
            "F10": 0xFFC7, "ContextMenu": 0xFF67}
-# X's button numbers, and the DOM's.
+# X's button numbers (the DOM's are browser.DOM_BUTTONS).
 BUTTONS = {"left": 1, "middle": 2, "right": 3}
-DOM_BUTTONS = {"left": 0, "middle": 1, "right": 2}
 
 
 class XTest:
