@@ -346,8 +346,7 @@ def case_picture(args):
         for frame in frames:
             web = page.pixels_after(frame - done)
             done = frame
-            with open(os.path.join(reference, f"frame-{frame}.rgb"), "rb") as file:
-                desktop = file.read()
+            desktop = read_reference(reference, f"frame-{frame}.rgb")
             differing, unexplained = compare_pictures(web, desktop)
             unexplained = len(unexplained)
             print(f"frame {frame}: {differing} of {WIDTH * HEIGHT} pixels differ by more than 2 %,"
@@ -459,7 +458,7 @@ def case_menu_drag(args):
 
 def case_menu_clicks(args):
     page_path, reference = args
-    standard = read_matrices(os.path.join(reference, "views.txt"))[0][1]
+    standard = standard_view(reference)
     with Page(page_path) as page:
         choose_entry_by_clicks(page, 300, 200)
         expect_message(page, CHASE_ON)
@@ -525,10 +524,7 @@ def case_fonts(args):
 
 def case_aiming(args):
     page_path, reference = args
-    views = read_matrices(os.path.join(reference, "views.txt"))
-    aimed = [(tuple(int(n) for n in name.split()[1:]), m) for name, m in views if name.startswith("aimed")]
-    # Clicks in the window (a release may also be beyond it: web.release).
-    aimed = [((x, y), m) for (x, y), m in aimed if x < WIDTH and y < HEIGHT]
+    aimed = aimed_views(reference, in_window=True)
     for scale in (1, 2):
         with Page(page_path, scale) as page:
             for (x, y), matrix in aimed:
@@ -744,9 +740,18 @@ def hold_until_menu(page, x, y, tremble=None):
     return page.menu()
 
 
-def aimed_views(reference):
-    return [(tuple(int(n) for n in name.split()[1:]), m)
-            for name, m in read_matrices(os.path.join(reference, "views.txt")) if name.startswith("aimed")]
+def standard_view(reference):
+    """The desktop's standard view, the first in its views."""
+    return read_matrices(os.path.join(reference, "views.txt"))[0][1]
+
+
+def aimed_views(reference, in_window=False):
+    """The desktop's views aimed at each place, ((x, y), matrix); those in
+    the window alone if `in_window` (a release may also be beyond it:
+    web.release)."""
+    views = [(tuple(int(n) for n in name.split()[1:]), m)
+             for name, m in read_matrices(os.path.join(reference, "views.txt")) if name.startswith("aimed")]
+    return [(at, m) for at, m in views if at[0] < WIDTH and at[1] < HEIGHT] if in_window else views
 
 
 def case_phone_input(args):
@@ -756,7 +761,7 @@ def case_phone_input(args):
     a place in the picture aims as that place does at full size. The
     touches come without the browser's context-menu event."""
     page_path, reference = args
-    aimed = [(at, m) for at, m in aimed_views(reference) if at[0] < WIDTH and at[1] < HEIGHT]
+    aimed = aimed_views(reference, in_window=True)
     for what, screen, mobile, _, _ in (PORTRAIT, LANDSCAPE, NARROWEST):
         width, height, scale = screen
         with Page(page_path, screen=screen, mobile=True) as page:
@@ -911,7 +916,7 @@ def case_menu_press_outside(args):
     further (GLUT's menu takes it), and the browser's own context menu never
     shows for it."""
     page_path, reference = args
-    standard = read_matrices(os.path.join(reference, "views.txt"))[0][1]
+    standard = standard_view(reference)
     # What, the button, and where (None: on the menu's own frame, beside
     # its entry, which takes the press without closing).
     presses = [("a middle press on the canvas", "middle", (35, 35)),
@@ -968,7 +973,7 @@ def case_density(args):
     program is told of its drawing buffer's size, so the scene fills the
     canvas; a change is a reshape, which ends an aimed view."""
     page_path, reference = args
-    standard = read_matrices(os.path.join(reference, "views.txt"))[0][1]
+    standard = standard_view(reference)
     desktop_box = lit_rows_and_columns(read_reference(reference, "frame-40.rgb"), WIDTH, HEIGHT)
     for what, start, change in DENSITIES:
         scale = change or start
