@@ -391,17 +391,6 @@ TEST_F(SceneTest, ChaseModeEndsEveryFrameByAimingAtTheTeapot)
     }
 }
 
-// The whole state the motion leaves behind a frame.
-struct MotionState {
-    float phase, angle, x, y, z;
-    bool operator==(const MotionState& o) const
-    {
-        return phase == o.phase && angle == o.angle && x == o.x && y == o.y && z == o.z;
-    }
-};
-
-MotionState motionState() { return {teapotPhase, teapotAngle, teapotPos[0], teapotPos[1], teapotPos[2]}; }
-
 // After the opening the motion repeats every 286 frames, to the bit: the
 // calls of every frame and the state after it equal those one tour earlier.
 void expectPeriodicOver(long frames)

@@ -81,40 +81,25 @@ void writePicture(const std::string& path, int width = windowWidth, int height =
     std::fclose(out);
 }
 
-// The teapot's motion, to draw a frame again.
-struct Motion {
-    float phase, angle, pos[3];
-};
-
-Motion savedMotion() { return {teapotPhase, teapotAngle, {teapotPos[0], teapotPos[1], teapotPos[2]}}; }
-
-void restoreMotion(const Motion& motion)
-{
-    teapotPhase = motion.phase;
-    teapotAngle = motion.angle;
-    for (int i = 0; i < 3; ++i)
-        teapotPos[i] = motion.pos[i];
-}
-
 // Frame `frame` drawn again in `window` at each size asked for, from the
 // motion as it was before the frame, as the program draws it in a window of
 // that size (its viewport the whole window); the motion is then as after it.
-void writeResized(int window, int frame, const Motion& before, const std::string& folder)
+void writeResized(int window, int frame, const MotionState& before, const std::string& folder)
 {
-    const Motion after = savedMotion();
+    const MotionState after = motionState();
     const int drawnIn = glutGetWindow();
     glutSetWindow(window);
     for (const Resized& resized : resizedPictures) {
         if (resized.frame != frame)
             continue;
-        restoreMotion(before);
+        restoreMotionState(before);
         glViewport(0, 0, resized.width, resized.height);
         drawFrame();
         writePicture(folder + "/frame-" + std::to_string(frame) + "-" + std::to_string(resized.width) + "x" +
                          std::to_string(resized.height) + ".rgb",
                      resized.width, resized.height);
     }
-    restoreMotion(after);
+    restoreMotionState(after);
     glutSetWindow(drawnIn);
 }
 
@@ -161,7 +146,7 @@ int main(int argc, char** argv)
 
     std::FILE* motion = create(folder + "/motion.txt");
     for (int frame = 1; frame <= motionFrames; ++frame) {
-        const Motion before = savedMotion();
+        const MotionState before = motionState();
         drawFrame();
         writeMatrix(motion, GL_MODELVIEW_MATRIX);
         for (const int wanted : pictureFrames)
