@@ -83,19 +83,12 @@ TEST_P(OnAScaledDesktop, TheWindowAndTheMenuAreAsLargeAsTheScaleSays)
               << ", menu " << picture.width << "x" << picture.height << " (" << plain.width << "x" << plain.height
               << " at 96 dpi), label " << labelHeight(picture, scale()) << " pixels tall (" << labelHeight(plain) << ")"
               << std::endl;
-    // Whole pixels: each length of the menu is rounded up on its own.
-    EXPECT_NEAR(picture.height, plain.height * scale(), 1.5);
-    EXPECT_NEAR(picture.width, plain.width * scale(), 2.5);
-    EXPECT_NEAR(labelHeight(picture, scale()), labelHeight(plain) * scale(), 1);
-    EXPECT_TRUE(lettersScaled(picture, plain, scale()));
+    expectMenuScaledFrom(picture, plain, scale());
     // Every letter, each accent read by its shape at this size.
     EXPECT_TRUE(showsItsLabel(plain));
     EXPECT_TRUE(showsItsLabel(picture, scale()));
     EXPECT_TRUE(showsItsBevel(plain));
     EXPECT_TRUE(showsItsBevel(picture, scale()));
-    // Sharp: the menu's own colours only (the letters, the paper, the
-    // bevel), none in between as a stretched picture would have.
-    EXPECT_EQ(pixelsOfOtherColours(picture, plain), 0) << "pixels of colours the menu at 100 % does not have";
     releaseButton(running.connection(), 3);
     releaseButton(unscaled.connection(), 3);
 }

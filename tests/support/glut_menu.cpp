@@ -228,6 +228,15 @@ int labelHeight(const Picture& menu, double scale)
     return bottom - top + 1;
 }
 
+void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale)
+{
+    EXPECT_NEAR(menu.height, unscaled.height * scale, 1.5);
+    EXPECT_NEAR(menu.width, unscaled.width * scale, 2.5);
+    EXPECT_NEAR(labelHeight(menu, scale), labelHeight(unscaled) * scale, 1);
+    EXPECT_TRUE(lettersScaled(menu, unscaled, scale));
+    EXPECT_EQ(pixelsOfOtherColours(menu, unscaled), 0) << "pixels of colours the menu at 100 % does not have";
+}
+
 ::testing::AssertionResult lettersScaled(const Picture& menu, const Picture& unscaled, double scale)
 {
     const auto letters = [](const std::vector<std::vector<Letter>>& words) {

@@ -52,6 +52,12 @@ int labelHeight(const Picture& menu, double scale = 1);
 // and as tall as in `unscaled`, drawn at 100 %, times the scale, to within
 // a pixel: the composed Czech letters as much as the font's own.
 ::testing::AssertionResult lettersScaled(const Picture& menu, const Picture& unscaled, double scale);
+// Expects `menu`, drawn at `scale`, to be `unscaled` (the same menu at
+// 100 %) as many times as large in whole pixels (each length rounded up on
+// its own), its letters with it, and sharp: in the 100 % menu's colours
+// alone (the letters, the paper, the bevel), none in between as a
+// stretched picture would have.
+void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale);
 
 // Opens the menu with a right press at (column, row) of the window, chooses
 // its entry by dragging onto it and releasing, and returns the message this

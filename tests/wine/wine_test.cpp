@@ -221,11 +221,7 @@ TEST(Windows, SizesItsWindowAndMenuForTheDisplaysScale)
                       << unscaledMenu.width << "x" << unscaledMenu.height << " at 96 dpi), label "
                       << labelHeight(picture, scale) << " pixels tall (" << labelHeight(unscaledMenu) << ")"
                       << std::endl;
-            EXPECT_NEAR(picture.height, unscaledMenu.height * scale, 1.5);
-            EXPECT_NEAR(picture.width, unscaledMenu.width * scale, 2.5);
-            EXPECT_NEAR(labelHeight(picture, scale), labelHeight(unscaledMenu) * scale, 1);
-            EXPECT_TRUE(lettersScaled(picture, unscaledMenu, scale));
-            EXPECT_EQ(pixelsOfOtherColours(picture, unscaledMenu), 0) << "sharp, in the menu's own colours";
+            expectMenuScaledFrom(picture, unscaledMenu, scale);
         }
         // Released on its corner the menu stays; a click elsewhere closes it.
         releaseButton(running.connection(), 3);
