@@ -52,12 +52,14 @@ int main(int argc, char** argv)
     glutInit(&argc, argv);
     desktop::sizeWindowForDisplay();
 
-    // The exact title follows right after, from the desktop layer.
+    // The exact title follows right after, from the desktop layer, and
+    // before the renderer is required, so that a program that cannot draw
+    // says so under its own title (the page without WebGL).
     char title[textCapacity];
     glutTitleFromCp1250(windowTitle, title, sizeof title);
     glutCreateWindow(title);
-    desktop::requireRenderer();
     desktop::showWindowTitle(windowTitle);
+    desktop::requireRenderer();
     desktop::identifyWindow();
     desktop::scaleWindowToDisplay();
     desktop::keepCoveredContents();

@@ -68,10 +68,7 @@ void requireRenderer()
 {
     if (hasGlContext())
         return;
-    // The page says it in plain words instead of the scene, under the
-    // program's own title, which would otherwise follow only once the scene
-    // runs.
-    showWindowTitle(windowTitle);
+    // The page says it in plain words instead of the scene.
     sayNoWebGl();
     std::exit(1);
 }

@@ -37,7 +37,7 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     for (const Call& call : recordedCalls())
         names += std::string(call.name) + " ";
     EXPECT_EQ(names, "prepareDisplay glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutInit "
-                     "sizeWindowForDisplay glutCreateWindow requireRenderer showWindowTitle identifyWindow "
+                     "sizeWindowForDisplay glutCreateWindow showWindowTitle requireRenderer identifyWindow "
                      "scaleWindowToDisplay "
                      "keepCoveredContents syncSwapsToRefresh "
                      "glutReshapeFunc glutDisplayFunc glutKeyboardFunc glutMouseFunc "
@@ -54,8 +54,8 @@ TEST_F(AppTest, StartUpConfiguresGlutThenRegistersHandlersAndSetsTheFirstView)
     char latin1[textCapacity];
     latin1FromCp1250(windowTitle, latin1, sizeof latin1);
     EXPECT_EQ(calls[6].text, latin1);
-    EXPECT_EQ(calls[8].text, windowTitle);
-    EXPECT_EQ(calls[8].text.rfind("Q417 - Z\xe1po\xe8"
+    EXPECT_EQ(calls[7].text, windowTitle);
+    EXPECT_EQ(calls[7].text.rfind("Q417 - Z\xe1po\xe8"
                                   "et, 2000 jaro, ",
                                   0),
               0u);
