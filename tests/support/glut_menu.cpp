@@ -262,6 +262,19 @@ void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double s
     return ::testing::AssertionSuccess();
 }
 
+const MenuPaper x11MenuPaper{{178, 178, 178}, {255, 255, 255}};
+const MenuPaper windowsMenuPaper{{217, 217, 217}, {38, 38, 115}};
+
+bool showsItsEntry(Display* display, Window menu, const MenuPaper& paper, bool lit)
+{
+    return waitUntil(
+        [&] {
+            const Picture picture = tryGrab(display, menu);
+            return !picture.pixels.empty() && similar(mostCommonColour(picture), lit ? paper.lit : paper.plain, 8);
+        },
+        3);
+}
+
 Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot,
                         double patience)
 {

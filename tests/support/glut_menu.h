@@ -59,6 +59,18 @@ int labelHeight(const Picture& menu, double scale = 1);
 // stretched picture would have.
 void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale);
 
+// The colours of the menu's paper, plain and with its entry highlighted,
+// which the one entry covers nearly all of: X11's, and Windows' (under
+// Wine).
+struct MenuPaper {
+    Rgb plain, lit;
+};
+extern const MenuPaper x11MenuPaper;
+extern const MenuPaper windowsMenuPaper;
+// Whether the open menu shows its entry highlighted (`lit`) or not within
+// 3 seconds.
+bool showsItsEntry(Display* display, Window menu, const MenuPaper& paper, bool lit);
+
 // Opens the menu with a right press at (column, row) of the window, chooses
 // its entry by dragging onto it and releasing, and returns the message this
 // brings up (0 if none came). It waits up to `patience` seconds for the menu

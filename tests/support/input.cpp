@@ -37,6 +37,15 @@ void tapKey(Display* display, unsigned long keysym)
     XSync(display, False);
 }
 
+void tapKeyWith(Display* display, unsigned long modifier, unsigned long keysym)
+{
+    const KeyCode held = XKeysymToKeycode(display, modifier);
+    XTestFakeKeyEvent(display, held, True, CurrentTime);
+    tapKey(display, keysym);
+    XTestFakeKeyEvent(display, held, False, CurrentTime);
+    XSync(display, False);
+}
+
 bool waitUntilThePointerIsFree(Display* display, double seconds)
 {
     return waitUntil(

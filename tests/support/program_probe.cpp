@@ -4,7 +4,10 @@
 // (XFreeEventData), which locale it runs in, how many frames it has shown
 // and page faults it has taken so far, the size its first frame was drawn
 // at (its viewport, which the reshape handler sets to the window's size),
-// and the size and place its window had when it was first shown (mapped).
+// and the size and place its window had when it was first shown (mapped),
+// and how many key presses given to that window GLUT has handed on to the
+// program's keyboard handler: those whose text it reads (XLookupString), and
+// finds some (keys without text, Shift or F1, go to the special-key handler).
 // The program is the ordinary binary; only those Xlib calls and GLX's
 // swap, which GLUT calls every frame, are wrapped, and the call by which the
 // program lets the X server stop keeping its window's covered contents,
@@ -22,8 +25,10 @@
 //     pageFaults <minor page faults so far>
 //     firstFrame <width>x<height>
 //     mapped <width>x<height>+<x>+<y>
+//     keys <key presses handed on to the keyboard handler>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <clocale>
 #include <cstdio>
@@ -43,6 +48,8 @@ std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
 GLint firstViewport[4] = {};
 std::string mapped = "none"; // the first window mapped: GLUT's main window
+Window mainWindow = 0;
+std::size_t keys = 0; // key presses given to the main window that GLUT found text in
 
 template <typename Function> Function next(const char* name)
 {
@@ -75,9 +82,10 @@ void answerRequest()
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::fprintf(file,
-                     "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\nmapped %s\n",
+                     "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\nmapped %s\n"
+                     "keys %zu\n",
                      mallinfo2().uordblks, claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt,
-                     firstViewport[2], firstViewport[3], mapped.c_str());
+                     firstViewport[2], firstViewport[3], mapped.c_str(), keys);
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
         std::rename(partial.c_str(), probeFile("").c_str());
@@ -109,10 +117,22 @@ int XMapWindow(Display* display, Window window)
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (mapped == "none" && XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+    if (mapped == "none" && XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
         mapped =
             std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+        mainWindow = window;
+    }
     return real(display, window);
+}
+
+// GLUT's event loop and the program's handlers run on one thread: no lock.
+int XLookupString(XKeyEvent* event, char* text, int size, KeySym* keySym, XComposeStatus* status)
+{
+    static const auto real = next<int (*)(XKeyEvent*, char*, int, KeySym*, XComposeStatus*)>("XLookupString");
+    const int length = real(event, text, size, keySym, status);
+    if (event->type == KeyPress && event->window == mainWindow && length > 0)
+        ++keys;
+    return length;
 }
 
 int XChangeWindowAttributes(Display* display, Window window, unsigned long mask, XSetWindowAttributes* attributes)

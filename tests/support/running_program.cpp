@@ -87,6 +87,8 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.firstFrame;
         else if (name == "mapped")
             fields >> answer.mapped;
+        else if (name == "keys")
+            fields >> answer.keys;
     if (answer.heap < 0)
         throw std::runtime_error("the program's probe did not answer within 10 seconds");
     return answer;

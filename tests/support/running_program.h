@@ -57,6 +57,7 @@ public:
         long pageFaults = -1;   // minor ones, taken so far
         std::string firstFrame; // the size the first frame was drawn at, "640x480"
         std::string mapped;     // the window's when it was first shown, "640x480+0+0"
+        long keys = -1;         // key presses GLUT handed on to the program's keyboard handler
     };
     ProbeReport askProbe() const;
     // With the probe: the program stops once it has taken its next message

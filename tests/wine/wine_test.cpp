@@ -1,9 +1,11 @@
 // mirabuz.exe, the Windows build, run under Wine on a private Xvfb with a
 // fresh Wine prefix, and checked as the Linux build is: the title as the X
-// server shows it, the client area, the scene, the menu, both messages, the
-// chase view and Escape. Wine passes the program's exit status through.
+// server shows it, the client area, the scene, the menu (by the mouse and by
+// the keyboard), both messages, the chase view and Escape. Wine passes the
+// program's exit status through.
 #include "artefacts.h"
 #include "camera.h"
+#include "frame_counter.h"
 #include "glut_menu.h"
 #include "input.h"
 #include "pictures.h"
@@ -232,6 +234,109 @@ TEST(Windows, SizesItsWindowAndMenuForTheDisplaysScale)
         expectMiddleClicksAimAsAt100Percent(running, dpi);
         tapKey(running.connection(), XK_Escape);
         EXPECT_EQ(running.program->waitForExit(30), 0);
+        WinePrefix::shutDown();
+    }
+}
+
+// The keyboard in the open menu and the keys that open it, at 100 % and
+// 200 %: the Menu key and Shift+F10 open it in the middle of the window
+// with its entry highlighted, Return and Space choose, the arrows and End
+// highlight, Escape and Tab close it (opened by the keys, a click or a held
+// press) and the program goes on; Escape with no menu ends it, also as the
+// first thing given to it (the keys are the window's from the start).
+TEST(Windows, TheKeysBelongToTheOpenMenuAndTheContextMenuKeysOpenIt)
+{
+    WinePrefix prefix;
+    ASSERT_TRUE(prefix.booted()) << prefix.boot();
+    {
+        RunningProgram running(underWine());
+        ASSERT_TRUE(running.waitForWindow(60));
+        running.pointAt(320, 240);
+        tapKey(running.connection(), XK_Escape);
+        EXPECT_EQ(running.program->waitForExit(30), 0) << "Escape, the first key given, ends the program";
+        WinePrefix::shutDown();
+    }
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const auto scaled = [&](int length) { return length * dpi / 96; };
+        if (dpi != 96) {
+            ASSERT_TRUE(WinePrefix::setDpi(dpi));
+        }
+        Launch launch = underWine();
+        launch.screenWidth = scaled(1280);
+        launch.screenHeight = scaled(1024);
+        RunningProgram running(launch);
+        ASSERT_TRUE(running.waitForWindow(60));
+        ASSERT_TRUE(waitUntil([&] { return running.geometry().width == scaled(640); }, 5));
+        Display* x = running.connection();
+        const auto waitForMenu = [&] {
+            Window menu = 0;
+            waitUntil([&] { return (menu = openMenu(x)) != 0; }, 10);
+            return menu;
+        };
+        const auto menuCloses = [&] { return waitUntil([&] { return openMenu(x) == 0; }, 5); };
+        const auto chosen = [&] {
+            Window message = 0;
+            return waitUntil([&] { return (message = messageWindow(x)) != 0; }, 10) && dismissMessage(x, message);
+        };
+        running.pointAt(scaled(100), scaled(400));
+
+        // The Menu key, then Return: the message, and the chase view.
+        tapKey(x, XK_Menu);
+        Window menu = waitForMenu();
+        ASSERT_NE(menu, 0u) << "the Menu key opens the menu";
+        const Geometry window = running.geometry();
+        const Geometry placed = geometryOf(x, menu);
+        EXPECT_EQ(placed.x, window.x + window.width / 2) << "in the middle of the window";
+        EXPECT_EQ(placed.y, window.y + window.height / 2);
+        EXPECT_TRUE(showsItsEntry(x, menu, windowsMenuPaper, true)) << "its entry highlighted";
+        savePng(screen(x), artefact(std::to_string(dpi) + "-dpi-menu"));
+        tapKey(x, XK_Return);
+        EXPECT_TRUE(chosen()) << "Return chose the entry";
+        EXPECT_TRUE(teapotStaysInTheMiddle(running));
+
+        // Shift+F10; keys that do nothing; Escape.
+        tapKeyWith(x, XK_Shift_L, XK_F10);
+        menu = waitForMenu();
+        ASSERT_NE(menu, 0u) << "Shift+F10 opens the menu";
+        for (const unsigned long key : {XK_a, XK_q, XK_F1, XK_Menu})
+            tapKey(x, key);
+        EXPECT_TRUE(showsItsEntry(x, menu, windowsMenuPaper, true)) << "still open, its entry highlighted";
+        tapKey(x, XK_Escape);
+        EXPECT_TRUE(menuCloses()) << "Escape closes the menu";
+
+        // Opened by a click, away from the entry: the arrows and End
+        // highlight it, the pointer's move takes the highlight; Space chooses.
+        const Window clicked = openMenuAt(running, scaled(200), scaled(150), 10);
+        ASSERT_NE(clicked, 0u);
+        releaseButton(x, 3);
+        EXPECT_TRUE(showsItsEntry(x, clicked, windowsMenuPaper, false)) << "nothing highlighted yet";
+        tapKey(x, XK_Down);
+        EXPECT_TRUE(showsItsEntry(x, clicked, windowsMenuPaper, true)) << "Down highlights the entry";
+        running.pointAt(scaled(120), scaled(400));
+        EXPECT_TRUE(showsItsEntry(x, clicked, windowsMenuPaper, false)) << "the pointer moved off the menu";
+        tapKey(x, XK_End);
+        EXPECT_TRUE(showsItsEntry(x, clicked, windowsMenuPaper, true)) << "End highlights the entry";
+        tapKey(x, XK_space);
+        EXPECT_TRUE(chosen()) << "Space chose the entry";
+        EXPECT_TRUE(showsScene(running, standardCamera()));
+
+        // Opened by a held press, Escape; by the Menu key, Tab.
+        ASSERT_NE(openMenuAt(running, scaled(200), scaled(150), 10), 0u);
+        tapKey(x, XK_Escape);
+        EXPECT_TRUE(menuCloses()) << "Escape closes the menu while the button is held";
+        releaseButton(x, 3);
+        tapKey(x, XK_Menu);
+        ASSERT_NE(waitForMenu(), 0u);
+        tapKey(x, XK_Tab);
+        EXPECT_TRUE(menuCloses()) << "Tab closes the menu";
+        FrameCounter frames(x, running.window);
+        EXPECT_EQ(frames.waitForFrames(3, 30), 3) << "the program draws on";
+        EXPECT_EQ(messageWindow(x), 0u);
+        EXPECT_TRUE(showsScene(running, standardCamera()));
+
+        tapKey(x, XK_Escape);
+        EXPECT_EQ(running.program->waitForExit(30), 0) << "with no menu open, Escape ends the program";
         WinePrefix::shutDown();
     }
 }
