@@ -57,7 +57,8 @@ SEEN = """
 # it takes milliseconds).
 INPUT_PATIENCE = 30
 # X's names of the keys the driver presses.
-KEYSYMS = {"Escape": 0xFF1B, "Enter": 0xFF0D, "ArrowLeft": 0xFF51, "F1": 0xFFBE, " ": 0x20, "Shift": 0xFFE1,
+KEYSYMS = {"Escape": 0xFF1B, "Enter": 0xFF0D, "Tab": 0xFF09, "ArrowLeft": 0xFF51, "ArrowUp": 0xFF52,
+           "ArrowDown": 0xFF54, "Home": 0xFF50, "End": 0xFF57, "F1": 0xFFBE, " ": 0x20, "Shift": 0xFFE1,
            "F10": 0xFFC7, "ContextMenu": 0xFF67}
 # X's button numbers (the DOM's are browser.DOM_BUTTONS).
 BUTTONS = {"left": 1, "middle": 2, "right": 3}
@@ -153,6 +154,10 @@ class Host:
         self.window.resize(width, height)
         self.run_until(lambda: (self.view.get_allocated_width(), self.view.get_allocated_height()) == (width, height))
         self.run_until(lambda: json.loads(self.evaluate("[innerWidth, innerHeight]")) == [width, height])
+        # The keys go to the window again, as at its start: without a
+        # window manager to give it back, the next key after a resize
+        # reached no page (measured).
+        self.input.focus(self.window.get_window().get_xid())
 
     def evaluate(self, expression):
         """The JSON text of a JavaScript expression's value (None for

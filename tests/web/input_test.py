@@ -146,11 +146,13 @@ def case_aiming(args):
 def case_keys_and_escape(args):
     with Page(args[0]) as page:
         projection = page.projection()
-        for key in ("a", "q", " ", "Enter", "ArrowLeft", "F1"):
+        # F10 alone is the menu bar's key, not the context menu's.
+        for key in ("a", "q", " ", "Enter", "ArrowLeft", "F1", "F10"):
             page.browser.key(key)
         before = page.step(0)
         assert page.step(5) == before + 5 and not page.ended(), "a key other than Escape stopped the program"
         assert page.projection() == projection, "a key other than Escape changed the view"
+        assert page.js("__watch.menusShown") == 0, "a key other than the menu key or Shift+F10 opened the menu"
         page.browser.key("Escape")
         assert page.ended(), "Escape did not end the program"
         ended = page.step(0)
@@ -224,6 +226,11 @@ def case_keyboard(args):
                     f"{what}: the menu at {menu['box'][:2]}, not at the canvas's middle"
                 assert page.js("document.activeElement.getAttribute('role')") == "menuitem", \
                     f"{what}: the entry has no focus"
+                # Pressed again, the key is the open menu's: no second menu.
+                shown = page.js("__watch.menusShown")
+                browser.key(key, shift)
+                assert page.js("[__watch.menusShown, document.querySelectorAll('[role=menu]').length]") == [shown, 1], \
+                    f"{what}: pressed again, it opened another menu"
                 browser.key("Escape")
                 assert not page.menu(), f"{what}: Escape left the menu open"
                 assert not page.ended() and page.step(2) > 0, f"{what}: Escape reached the program"
@@ -237,6 +244,53 @@ def case_keyboard(args):
             browser.key("Enter")
             answered(page)
             assert page.js(focused), "the focus did not come back to the canvas after the message"
+
+
+# Keys given to the open menu, as a desktop's menu takes them, and what each
+# does: close it, keep its one entry highlighted, choose the entry, or
+# nothing at all.
+MENU_KEYS = [("Escape", "closes"), ("Tab", "closes"), ("ArrowDown", "highlights"), ("ArrowUp", "highlights"),
+             ("Home", "highlights"), ("End", "highlights"), ("a", "highlights"), ("Enter", "chooses"),
+             (" ", "chooses")]
+
+
+def case_menu_keys(args):
+    """The keys of the open menu, opened by the mouse: Escape and Tab close
+    it and the keyboard is back on the canvas; the arrows, Home and End
+    keep the highlight on its one entry; Return and Space choose it; none
+    reaches the program (an Escape that did would end it). The menu keys
+    do nothing while the message is up."""
+    with Page(args[0]) as page:
+        browser = page.browser
+        messages = iter([CHASE_ON, CHASE_OFF])
+        for key, does in MENU_KEYS:
+            what = f"{key!r} in the open menu"
+            browser.click(200, 150, "right")
+            assert page.menu(), "the right click opened no menu"
+            browser.key(key)
+            if does == "closes":
+                assert not page.menu(), f"{what}: the menu is still open"
+                assert page.js("document.activeElement === canvas"), \
+                    f"{what}: the keyboard is on {page.js('document.activeElement.tagName')}, not on the canvas"
+            elif does == "chooses":
+                expect_message(page, next(messages))
+                browser.key("Enter")
+                answered(page)
+            else:
+                assert page.menu() and page.js("document.activeElement.getAttribute('role')") == "menuitem", \
+                    f"{what}: the entry lost the highlight, or the menu closed"
+                browser.key("Escape")
+            assert not page.ended() and page.step(2) > 0, f"{what}: the key reached the program"
+        assert page.js("__watch.menusShown") == len(MENU_KEYS)
+        browser.click(200, 150, "right")
+        browser.key("Enter")
+        expect_message(page, CHASE_ON)
+        for key, shift in (("ContextMenu", False), ("F10", True)):
+            if key not in browser.keys_missing:
+                browser.key(key, shift)
+        assert page.js("__watch.menusShown") == len(MENU_KEYS) + 1, "a menu key opened the menu over the message"
+        browser.key("Enter")
+        answered(page)
 
 
 def case_menu_press_outside(args):

@@ -18,7 +18,8 @@ TITLE = "Q417 - Zápočet, 2000 jaro, {author}, {email}"
 # What an engine cannot do, so the cases that need it are left out there.
 FONTS = "which font draws each letter is told by DevTools alone (CSS.getPlatformFontsForNode)"
 ACCESSIBILITY = "the accessibility tree is read through DevTools alone (Accessibility.getFullAXTree)"
-LEFT_OUT = {engine: {"fonts": FONTS, "accessibility": ACCESSIBILITY} for engine in ("firefox", "webkit")}
+AXE = "axe-core is put into the page through DevTools, past the page's policy, which lets no script in"
+LEFT_OUT = {engine: {"fonts": FONTS, "accessibility": ACCESSIBILITY, "axe": AXE} for engine in ("firefox", "webkit")}
 
 
 def case_page(args):
@@ -132,6 +133,57 @@ def case_accessibility(args):
         answered(page)
 
 
+def axe_findings(browser):
+    """What axe-core (the npm package the build installs, in
+    MIRABUZ_WEB_CHECKERS) finds on the page as it is now, every rule it has
+    on by default, best practices included: its violations and the items it
+    could not decide, each as "rule: the elements' selectors"."""
+    if browser.evaluate("typeof axe") == "undefined":
+        with open(os.path.join(os.environ["MIRABUZ_WEB_CHECKERS"], "axe-core", "axe.min.js"), encoding="utf-8") as file:
+            browser.evaluate(file.read() + "; true")
+    results = browser.evaluate("""axe.run(document, {resultTypes: ['violations', 'incomplete']})
+      .then(r => ({version: axe.version,
+                   found: [...r.violations.map(v => ['violation', v]), ...r.incomplete.map(v => ['incomplete', v])]
+                     .map(([kind, v]) => `${kind} ${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`)}))""")
+    return results["version"], results["found"]
+
+
+def case_axe(args):
+    """axe-core finds nothing, no violation and nothing it could not decide,
+    in each state the page can be in: loaded, the menu open, the message
+    up, the program ended, a browser without WebGL, and a phone."""
+    page_path = args[0]
+    states = {}
+
+    def look(what, browser):
+        version, found = axe_findings(browser)
+        print(f"axe-core {version}, {what}: {len(found)} found {found}")
+        states[what] = found
+
+    with Page(page_path) as page:
+        look("loaded", page.browser)
+        page.browser.click(200, 150, "right")
+        assert page.menu(), "the right click opened no menu"
+        look("the menu open", page.browser)
+        page.browser.key("Enter")
+        expect_message(page, CHASE_ON)
+        look("the message up", page.browser)
+        page.browser.key("Enter")
+        answered(page)
+        page.browser.key("Escape")
+        assert page.ended(), "Escape did not end the program"
+        look("ended", page.browser)
+    with Page(page_path, screen=(390, 844, 3), mobile=True) as page:
+        look("a phone", page.browser)
+    with web_support.browser(webgl=False) as browser:
+        browser.open("file://" + os.path.abspath(page_path))
+        assert browser.wait_until("document.body.classList.contains('no-webgl')"), "the page never said it has no WebGL"
+        look("without WebGL", browser)
+        assert not browser.page_errors(), browser.page_errors()
+    assert len(states) == 6, states
+    assert not any(states.values()), f"axe-core finds {dict((what, found) for what, found in states.items() if found)}"
+
+
 def case_icon(args):
     """The page's icon, as the browser decodes it, is the program's icon
     (packaging/mirabuz.svg decoded by the same browser)."""
@@ -214,6 +266,23 @@ LOADS = {
         } catch (e) { done('refused'); }
       })"""),
     "a frame": ("frame-src", "load(document.createElement('iframe'), 'src', at + '/frame.html')"),
+    "a base URL elsewhere": ("base-uri", """new Promise(done => {
+        document.head.append(Object.assign(document.createElement('base'), {href: at + '/elsewhere/'}));
+        done(document.baseURI == at + '/elsewhere/' ? 'loaded' : 'refused');
+      })"""),
+    # Sent into a frame of the page's own, so that the page stays; a form
+    # let through shows as a request to the server as well.
+    "a form sent elsewhere": ("form-action", """new Promise(done => {
+        document.addEventListener('securitypolicyviolation', e => {
+          if (e.effectiveDirective == 'form-action') done('refused');
+        });
+        document.body.append(Object.assign(document.createElement('iframe'), {name: 'sent'}));
+        const form = Object.assign(document.createElement('form'), {action: at + '/form', target: 'sent'});
+        document.body.append(form);
+        // Firefox throws where it refuses; the refusal is reported all the same.
+        try { form.submit(); } catch (e) {}
+        setTimeout(() => done('sent'), 2000);
+      })"""),
     "an inline script put into the page": ("script-src-elem", """new Promise(done => {
         const script = document.createElement('script');
         script.textContent = 'window.__ranInline = true';
@@ -247,7 +316,8 @@ REFUSALS = {
                  r"violates the document's Content Security Policy"],
     "firefox": [r"^Content-Security-Policy: The page’s settings blocked ",
                 r"^downloadable font: failed to start download .* content blocked "],
-    "webkit": [r"^Refused to (connect to|load|execute a script) .* of the Content Security Policy\. \[SECURITY, "],
+    "webkit": [r"^Refused to (connect to|load|execute a script|change the document base URL to|send form data to) .* of the"
+               r" Content Security Policy\. \[SECURITY, "],
 }
 
 

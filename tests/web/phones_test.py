@@ -10,6 +10,8 @@ import os
 import re
 import time
 
+import web_support
+
 from web_support import (
     CHASE_ON, HEIGHT, MENU_LABEL, WIDTH, Page, aimed_views, answered, assert_close, centre, compare_pictures,
     differing_allowed, expect_message, main, read_reference, save_ppm, standard_view)
@@ -17,9 +19,10 @@ from web_support import (
 NO_TOUCHES = "X input has no touches, and WebKitGTK no touch emulation"
 # What an engine cannot do, so the cases that need it are left out there.
 LEFT_OUT = {
-    "firefox": {"touch": "its touches make no long-press gesture, so no context-menu event, which this case"
+    "firefox": {"cancelled_drag": "WebDriver's actions cancel no touch",
+                "touch": "its touches make no long-press gesture, so no context-menu event, which this case"
                          " expects from the browser (web.firefox.long_press has the page time the press)"},
-    "webkit": {"touch": NO_TOUCHES, "phone_input": NO_TOUCHES, "long_press": NO_TOUCHES,
+    "webkit": {"touch": NO_TOUCHES, "phone_input": NO_TOUCHES, "long_press": NO_TOUCHES, "cancelled_drag": NO_TOUCHES,
                "density": "WebKitGTK's density is set as it starts (GDK_SCALE), not changed while it runs"},
 }
 
@@ -86,6 +89,38 @@ def case_touch(args):
         touch(*ok, 0.1)
         answered(page)
         assert page.browser_menus() == 0, "the browser's own context menu was shown"
+        # The browser's word alone, where the page's own timing of the
+        # press has not run out (its timers of a long press held back).
+        page.js("""(() => {
+          const set = window.setTimeout;
+          window.__heldTimers = 0;
+          window.setTimeout = (run, ms, ...rest) => ms >= 500 ? (++window.__heldTimers, 0) : set(run, ms, ...rest);
+        })()""")
+        touch(200, 150, 1.5)
+        assert page.js("window.__heldTimers") == 1, "the page timed the long press otherwise than with a timer"
+        assert page.menu(), "the browser's long press alone opened no menu"
+        assert page.js("__watch.menusShown") == 2, f"the menu was shown {page.js('__watch.menusShown') - 1} times"
+
+
+def case_cancelled_drag(args):
+    """A drag the browser takes over (a cancelled touch) gives the program
+    the middle button's release it is owed, where the finger last was."""
+    page_path, reference = args
+    views = dict(aimed_views(reference))
+    with Page(page_path, screen=PORTRAIT[1], mobile=True) as page:
+        box = canvas_box(page)
+        start, end = window_place(box, 0, 0), window_place(box, 639, 479)
+        page.browser.touch("touchStart", *start)
+        page.browser.touch("touchMove", *end)
+        page.step(1)
+        assert_close(page.projection(), views[(0, 0)], "the drag's press")
+        page.browser.touch("touchCancel")
+        page.step(1)
+        assert_close(page.projection(), views[(639, 479)], "the cancelled drag's release")
+        page.browser.touch("touchStart", *start)
+        page.browser.touch("touchEnd")
+        page.step(1)
+        assert_close(page.projection(), views[(0, 0)], "a tap after the cancelled drag")
 
 
 # Each: what, the screen (CSS width, height, device pixels per CSS pixel),
@@ -271,6 +306,13 @@ def case_long_press(args):
         browser.touch("touchEnd")
         page.step(1)
         assert_close(page.projection(), views[(639, 479)], "a drag's release")
+        # Further than the slop in CSS pixels, however many device pixels
+        # each is: a drag, pressed at once where it began.
+        browser.touch("touchStart", *place[(0, 0)])
+        browser.touch("touchMove", place[(0, 0)][0] + 12, place[(0, 0)][1])
+        page.step(1)
+        assert_close(page.projection(), views[(0, 0)], "a touch moved 12 CSS pixels (36 device pixels): a drag's press")
+        browser.touch("touchEnd")
         # Held with a tremble of a few pixels: still a long press.
         menu = hold_until_menu(page, 50, 100, tremble=(53, 98))
         assert menu["box"][:2] == [50, 100], f"the menu opened at {menu['box'][:2]}, not at the finger"
@@ -287,8 +329,47 @@ def case_long_press(args):
 
 
 # Density changes: what, device pixels per CSS pixel at load, and after.
-DENSITIES = [("loaded at 2", 2, None), ("loaded at 1, then 2", 1, 2), ("loaded at 2, then 1", 2, 1),
-             ("loaded at 1, then 1.5", 1, 1.5)]
+DENSITIES = [("loaded at 2", 2, ()), ("loaded at 1, then 2", 1, (2,)), ("loaded at 2, then 1", 2, (1,)),
+             ("loaded at 1, then 1.5", 1, (1.5,)), ("loaded at 1, then 2, then 1", 1, (2, 1))]
+
+
+# The screen changed while the page runs: what, the screen before and after
+# (CSS width, height, device pixels per CSS pixel), whether a phone's, the
+# drawing buffer after, and the engines that can change it so (WebKitGTK's
+# virtual screen is as large as the first window needs).
+RESIZES = [("a phone turned on its side", PORTRAIT[1], LANDSCAPE[1], True, LANDSCAPE[3], ("chromium", "firefox")),
+           ("a window made smaller", (800, 600, 1), (480, 400, 1), False, (480, 360), ("chromium", "firefox", "webkit"))]
+
+
+def case_resized(args):
+    """The screen changes while the page runs, with the message up: the
+    canvas takes the new room, drawn in device pixels, the program is told
+    of its size once the message is answered, and the message stays over
+    the middle of the scene."""
+    page_path = args[0]
+    for what, before, after, mobile, drawn, engines in RESIZES:
+        if web_support.engine not in engines:
+            continue
+        with Page(page_path, screen=before, mobile=mobile) as page:
+            page.browser.key("F10", True)
+            page.browser.key("Enter")
+            expect_message(page, CHASE_ON)
+            page.browser.metrics(*after, mobile=mobile)
+            deadline = time.monotonic() + 20
+            while not page.js(f"__watch.rendered().then(() => canvas.width == {drawn[0]})"):
+                assert time.monotonic() < deadline, \
+                    f"{what}: the canvas kept its buffer of {page.js('[canvas.width, canvas.height]')}, not {drawn}"
+            assert page.js("[canvas.width, canvas.height]") == list(drawn), f"{what}: drawn at the wrong size"
+            box = canvas_box(page)
+            dialog = page.js("(r => [r.left, r.top, r.width, r.height])"
+                             "(document.getElementById('message').getBoundingClientRect())")
+            assert all(abs(a - b) <= 1 for a, b in zip(centre(dialog), centre(box))), \
+                f"{what}: the message {dialog} is not over the middle of the scene {box}"
+            page.browser.key("Enter")
+            answered(page)
+            page.step(1)
+            assert page.js("__watch.viewport") == [0, 0, *drawn], \
+                f"{what}: the program was told of a window of {page.js('__watch.viewport')[2:]}, drawn at {drawn}"
 
 
 def case_density(args):
@@ -298,10 +379,10 @@ def case_density(args):
     page_path, reference = args
     standard = standard_view(reference)
     desktop_box = lit_rows_and_columns(read_reference(reference, "frame-40.rgb"), WIDTH, HEIGHT)
-    for what, start, change in DENSITIES:
-        scale = change or start
+    for what, start, changes in DENSITIES:
+        scale = (changes or (start,))[-1]
         with Page(page_path, scale=start) as page:
-            if change:
+            for change in changes:
                 page.browser.click(35, 35, "middle")
                 page.step(1)
                 assert page.projection() != standard
@@ -309,7 +390,7 @@ def case_density(args):
                 size = [round(WIDTH * change), round(HEIGHT * change)]
                 deadline = time.monotonic() + 20
                 while not page.js(f"__watch.rendered().then(() => canvas.width == {size[0]})"):
-                    assert time.monotonic() < deadline, f"{what}: the canvas kept its buffer"
+                    assert time.monotonic() < deadline, f"{what}: at {change}, the canvas kept its buffer"
                     page.browser.look_at_media_again()
             drawn = page.js("[canvas.width, canvas.height]")
             assert drawn == [round(WIDTH * scale), round(HEIGHT * scale)], f"{what}: drawn at {drawn}"
