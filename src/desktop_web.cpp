@@ -47,6 +47,9 @@ EM_ASYNC_JS(void, awaitMessage, (const char* caption, const char* text), {
     centre();
     window.addEventListener('resize', centre);
     document.getElementById('message-ok').focus();
+    // The one wait with no deadline: the answer is the user's to give, as
+    // on the desktop. The dialog's close event comes whichever way it is
+    // answered (OK's form, Return on OK, Escape's cancel).
     await closed;
     window.removeEventListener('resize', centre);
     Module['canvas'].focus({preventScroll : true});

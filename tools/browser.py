@@ -149,9 +149,15 @@ class VirtualDisplay:
         self.size = (width, height)
         self.process = subprocess.Popen(["bash", "-c", script, ROOT, f"{width}x{height}"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         text=True, preexec_fn=end_with_parent)
+        # start_xvfb gives each server it tries 20 seconds; a minute in all
+        # is plenty for a machine where numbers are taken.
+        if not select.select([self.process.stdout], [], [], 60)[0]:
+            self.process.kill()
+            self.process.wait()
+            raise TimeoutError("no virtual display was started within a minute")
         line = self.process.stdout.readline().split()
         if len(line) != 2:
-            self.process.wait()
+            self.process.wait(timeout=10)
             raise RuntimeError("no virtual display could be started (start_xvfb said why above)")
         self.name, self.server = line[0], int(line[1])
 
@@ -160,5 +166,13 @@ class VirtualDisplay:
             os.kill(self.server, 15)
         except ProcessLookupError:
             pass
-        self.process.wait()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            try:
+                os.kill(self.server, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         self.process.stdout.close()

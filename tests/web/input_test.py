@@ -160,6 +160,7 @@ def case_keys_and_escape(args):
         notice = page.js("document.getElementById('ended').innerText")
         assert page.js("getComputedStyle(document.getElementById('ended')).display") != "none"
         assert "Program skončil" in notice and "Reload the page" in notice, notice
+        assert page.js("document.activeElement.id") == "ended", "the keyboard is not on the notice after the end"
         page.browser.click(200, 150, "right")
         assert not page.menu(), "the menu opened after the end"
 

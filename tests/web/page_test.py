@@ -14,6 +14,8 @@ import web_support
 from web_support import CAPTION, CHASE_ON, HEIGHT, MENU_LABEL, WIDTH, Page, answered, expect_message, main
 
 TITLE = "Q417 - Zápočet, 2000 jaro, {author}, {email}"
+# The scene's name, for a screen reader.
+SCENE = "Mirabuz: konvička objíždí trojúhelník"
 
 # What an engine cannot do, so the cases that need it are left out there.
 FONTS = "which font draws each letter is told by DevTools alone (CSS.getPlatformFontsForNode)"
@@ -112,16 +114,18 @@ def ax_node(browser, role):
 
 def case_accessibility(args):
     """What a screen reader is told (DevTools' accessibility tree): the
-    canvas by its name, with a menu; the menu and its entry; the message as
-    a modal alert named by its caption, described by its text."""
+    canvas, an application, by its name, with a menu, and whether that is
+    open; the menu by the scene's name, and its entry; the message as a
+    modal alert named by its caption, described by its text."""
     with Page(args[0]) as page:
         browser = page.browser
         browser.send("Accessibility.enable")
-        canvas = [n for n in ax_nodes(browser) if n["name"] == "Mirabuz: konvička objíždí trojúhelník"]
-        assert canvas and canvas[0].get("focusable") and canvas[0].get("focused"), f"the canvas: {canvas}"
-        assert canvas[0].get("hasPopup") == "menu", f"the canvas: {canvas}"
+        canvas = ax_node(browser, "application")
+        assert canvas["name"] == SCENE and canvas.get("focusable") and canvas.get("focused"), f"the canvas: {canvas}"
+        assert canvas.get("hasPopup") == "menu" and canvas.get("expanded") is False, f"the canvas: {canvas}"
         browser.click(200, 150, "right")
-        assert ax_node(browser, "menu")
+        assert ax_node(browser, "application").get("expanded") is True, "the canvas does not say its menu is open"
+        assert ax_node(browser, "menu")["name"] == SCENE, f"the menu: {ax_node(browser, 'menu')}"
         item = ax_node(browser, "menuitem")
         assert item["name"] == MENU_LABEL and item.get("focused"), f"the entry: {item}"
         browser.key("Enter")

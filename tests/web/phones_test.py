@@ -114,7 +114,11 @@ def case_cancelled_drag(args):
         page.browser.touch("touchMove", *end)
         page.step(1)
         assert_close(page.projection(), views[(0, 0)], "the drag's press")
+        # DevTools answers before the page has had the cancel: the page's
+        # own listener, put on first, has run once this one has.
+        page.js("canvas.addEventListener('pointercancel', () => { window.__cancelled = true; }, {once: true})")
         page.browser.touch("touchCancel")
+        assert page.browser.wait_until("window.__cancelled === true", 5), "the page was told of no cancelled touch"
         page.step(1)
         assert_close(page.projection(), views[(639, 479)], "the cancelled drag's release")
         page.browser.touch("touchStart", *start)
