@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Lighthouse's scores of the web edition, as a phone loads it (Lighthouse's
 mobile defaults: a mid-range phone's screen, its CPU slowed four times, a
-slow 4G network simulated), from a web server on this machine, in the
+slow 4G network simulated), from a web server on this machine that
+compresses it with gzip as web servers do, in the
 headless Chromium the tests drive, beside those of a baseline in the same
 run: a page of the same line of text alone, no script, no canvas.
 
@@ -14,6 +15,7 @@ median run of its performance score is shown, as Lighthouse advises for
 scores that vary from run to run."""
 
 import filecmp
+import gzip
 import http.server
 import json
 import os
@@ -55,12 +57,17 @@ def install():
 
 
 def serve(pages):
-    """A server on this machine for `pages` ({path: bytes}); its address."""
+    """A server on this machine for `pages` ({path: bytes}), compressing
+    them with gzip for a browser that asks, as web servers do; its
+    address."""
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
             body = pages.get(self.path)
             self.send_response(200 if body else 404)
             self.send_header("Content-Type", "text/html; charset=utf-8")
+            if body and "gzip" in self.headers.get("Accept-Encoding", ""):
+                body = gzip.compress(body, 9)
+                self.send_header("Content-Encoding", "gzip")
             self.send_header("Content-Length", str(len(body or b"")))
             self.end_headers()
             self.wfile.write(body or b"")
