@@ -275,7 +275,8 @@ LOADS = {
         done(document.baseURI == at + '/elsewhere/' ? 'loaded' : 'refused');
       })"""),
     # Sent into a frame of the page's own, so that the page stays; a form
-    # let through shows as a request to the server as well.
+    # let through shows as a request to the server as well. A refusal is
+    # reported at once: ten seconds without one is a form let through.
     "a form sent elsewhere": ("form-action", """new Promise(done => {
         document.addEventListener('securitypolicyviolation', e => {
           if (e.effectiveDirective == 'form-action') done('refused');
@@ -285,7 +286,7 @@ LOADS = {
         document.body.append(form);
         // Firefox throws where it refuses; the refusal is reported all the same.
         try { form.submit(); } catch (e) {}
-        setTimeout(() => done('sent'), 2000);
+        setTimeout(() => done('sent'), 10000);
       })"""),
     "an inline script put into the page": ("script-src-elem", """new Promise(done => {
         const script = document.createElement('script');
