@@ -36,8 +36,9 @@ METRICS = (("first-contentful-paint", "FCP"), ("largest-contentful-paint", "LCP"
            ("cumulative-layout-shift", "CLS"), ("speed-index", "SI"))
 BASELINE = ("<!DOCTYPE html><html lang=cs><head><meta charset=utf-8><meta name=viewport"
             " content='width=device-width, initial-scale=1'><meta name=description content='Mirabuz'>"
-            "<title>Mirabuz</title><link rel=icon href='data:,'></head><body><main><h1>Mirabuz</h1><p>Nabídka: pravé"
-            " tlačítko myši nebo dlouhý stisk. Zamířit kameru: prostřední tlačítko nebo klepnutí. Konec: Escape.</p>"
+            "<title>Mirabuz</title><link rel=icon href='data:,'></head><body><main><h1>Mirabuz</h1><p>Nabídka:"
+            " pravé tlačítko myši nebo dlouhý stisk. Zamířit kameru: prostřední tlačítko nebo klepnutí."
+            " Konec: Escape.</p>"
             "</main></body></html>").encode()
 # Minutes one Lighthouse run may take before it counts as hung.
 RUN_LIMIT = 5
@@ -145,8 +146,9 @@ def main():
               + ("; LCP unscored" if key_missing else ""))
         for audit in failing(median):
             print(f"  {'':24}not passed: {audit}")
-    ratio = statistics.median(r["audits"]["largest-contentful-paint"]["numericValue"] for r in reports["the page"]) / \
-        statistics.median(r["audits"]["largest-contentful-paint"]["numericValue"] for r in reports["a line of text alone"])
+    lcp = {what: statistics.median(r["audits"]["largest-contentful-paint"]["numericValue"] for r in measured)
+           for what, measured in reports.items()}
+    ratio = lcp["the page"] / lcp["a line of text alone"]
     print(f"  the page's largest contentful paint: {ratio:.2f} x the line of text's alone")
 
 

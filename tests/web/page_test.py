@@ -321,8 +321,8 @@ REFUSALS = {
                  r"violates the document's Content Security Policy"],
     "firefox": [r"^Content-Security-Policy: The page’s settings blocked ",
                 r"^downloadable font: failed to start download .* content blocked "],
-    "webkit": [r"^Refused to (connect to|load|execute a script|change the document base URL to|send form data to) .* of the"
-               r" Content Security Policy\. \[SECURITY, "],
+    "webkit": [r"^Refused to (connect to|load|execute a script|change the document base URL to|send form data to)"
+               r" .* of the Content Security Policy\. \[SECURITY, "],
 }
 
 

@@ -5,6 +5,7 @@ presses), and a density changed while it runs.
     phones_test.py ENGINE CASE PAGE [REFERENCE_FOLDER]
     phones_test.py --cases ENGINE       the cases ENGINE runs, for CMake"""
 
+import json
 import math
 import os
 import re
@@ -143,10 +144,21 @@ SCREENS = [
 PORTRAIT, LANDSCAPE, NARROWEST = SCREENS[0], SCREENS[1], SCREENS[2]
 
 
+# Where the line of the controls stands on each of the screens: under the
+# scene, beside it (where the scene takes the whole height), or cut short
+# where neither leaves room for it.
+CONTROLS_LINE = {(390, 844, 3): "under", (844, 390, 3): "beside", (320, 568, 2): "under", (430, 932, 3): "under",
+                 (480, 400, 1): "cut short", (1280, 800, 1): "under"}
+CONTROLS = ("Nabídka: pravé tlačítko myši nebo dlouhý stisk. Zamířit kameru: prostřední tlačítko nebo klepnutí."
+            " Konec: Escape.")
+
+
 def case_phone(args):
     """Phones and small windows: the whole scene on the screen, drawn in
     device pixels one for one, nothing to scroll, not zoomed out; the same
-    picture as the desktop's window of that size; a wide screen as before."""
+    picture as the desktop's window of that size; a wide screen as before;
+    the line of the controls under the scene or beside it, whole, where
+    there is room."""
     page_path, reference = args
     for what, screen, mobile, drawn, picture in SCREENS:
         width, height, scale = screen
@@ -156,6 +168,23 @@ def case_phone(args):
             box = canvas_box(page)
             assert box[:2] == [0, 0], f"{what}: the canvas at {box[:2]}, not at the top left"
             assert box[0] + box[2] <= width and box[1] + box[3] <= height, f"{what}: the canvas {box} is off the screen"
+            line = page.js("""(() => {
+              const line = document.getElementById('controls'), shown = line.getBoundingClientRect();
+              const scene = canvas.getBoundingClientRect();
+              return {text: line.textContent.replace(/\\s+/g, ' ').trim(),
+                      whole: line.scrollHeight <= line.clientHeight,
+                      under: shown.top >= scene.bottom - 0.5 && shown.left < scene.right,
+                      beside: shown.left >= scene.right - 0.5 && shown.top < scene.bottom,
+                      onScreen: shown.right <= innerWidth + 0.5 && shown.bottom <= innerHeight + 0.5};
+            })()""")
+            place = CONTROLS_LINE[screen]
+            assert line["text"] == CONTROLS, f"{what}: the line of the controls says {line['text']!r}"
+            assert line["onScreen"], f"{what}: the line of the controls goes beyond the screen: {line}"
+            if place == "cut short":
+                assert line["under"], f"{what}: the line of the controls is not under the scene: {line}"
+            else:
+                assert line[place] and line["whole"], f"{what}: the line of the controls is not {place} the scene," \
+                                                      f" whole: {line}"
             buffer = page.js("[canvas.width, canvas.height]")
             assert buffer == list(drawn), f"{what}: drawn at {buffer}, not {drawn}"
             assert all(abs(b - c * scale) < 0.1 for b, c in zip(buffer, box[2:])), \
@@ -224,6 +253,22 @@ def hold_until_menu(page, x, y, tremble=None):
     return page.menu()
 
 
+# How tall what a finger taps is at least, in CSS pixels, where the pointer
+# is coarse: the touch guideline of both phone platforms.
+FINGER = 44
+
+
+def assert_finger_sized(page, what, name, selector):
+    """Where the pointer is a finger (as DevTools' phone emulation says; a
+    desktop browser's window of a phone's size has a mouse), what it taps
+    is at least FINGER CSS pixels tall."""
+    coarse = page.js("matchMedia('(pointer: coarse)').matches")
+    assert coarse or web_support.engine != "chromium", f"{what}: Chromium's phone has no coarse pointer"
+    if coarse:
+        height = page.js(f"document.querySelector({json.dumps(selector)}).getBoundingClientRect().height")
+        assert height >= FINGER, f"{what}: {name} is {height} CSS pixels tall, under {FINGER} for a finger"
+
+
 def case_phone_input(args):
     """On a phone and in a small window the program behaves as in its
     window: the menu at the finger, and on the screen however near its edge
@@ -258,6 +303,7 @@ def case_phone_input(args):
                 assert [e["label"] for e in menu["entries"]] == [MENU_LABEL], menu
                 assert page.js("(e => e.scrollWidth <= e.clientWidth)(document.documentElement)"), \
                     f"{what}: the menu made the page scroll sideways"
+                assert_finger_sized(page, what, "the menu's entry", "[role=menuitem]")
                 tap(page.browser, *centre(menu["entries"][0]["box"]))
                 assert page.browser.wait_until("document.getElementById('message').open", 5), \
                     f"{what}: a tap on the entry chose nothing"
@@ -267,6 +313,7 @@ def case_phone_input(args):
                     f"{what}: the message {dialog} is not over the middle of the scene {box}"
                 assert dialog[0] >= 0 and dialog[0] + dialog[2] <= width, \
                     f"{what}: the message {dialog} is off the screen"
+                assert_finger_sized(page, what, "the message's OK", "#message-ok")
                 tap(page.browser, *centre(page.js("(r => [r.left, r.top, r.width, r.height])"
                                                   "(document.getElementById('message-ok').getBoundingClientRect())")))
                 answered(page)
@@ -342,7 +389,8 @@ DENSITIES = [("loaded at 2", 2, ()), ("loaded at 1, then 2", 1, (2,)), ("loaded 
 # drawing buffer after, and the engines that can change it so (WebKitGTK's
 # virtual screen is as large as the first window needs).
 RESIZES = [("a phone turned on its side", PORTRAIT[1], LANDSCAPE[1], True, LANDSCAPE[3], ("chromium", "firefox")),
-           ("a window made smaller", (800, 600, 1), (480, 400, 1), False, (480, 360), ("chromium", "firefox", "webkit"))]
+           ("a window made smaller", (800, 600, 1), (480, 400, 1), False, (480, 360), ("chromium", "firefox",
+                                                                                     "webkit"))]
 
 
 def case_resized(args):
