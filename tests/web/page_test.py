@@ -300,9 +300,10 @@ LOADS = {
 TRY_LOADS = """(async at => {
   const violations = window.__violations = [];
   document.addEventListener('securitypolicyviolation', e => violations.push(e.effectiveDirective));
-  // An element's load or error; an iframe whose load the policy refuses
-  // still loads, showing the browser's own error page, so the server's
-  // word counts for it.
+  // An element's load or error (awaited within the driver's deadline for
+  // an answer); an iframe whose load the policy refuses still loads,
+  // showing the browser's own error page, so the server's word counts for
+  // it.
   const load = (element, attribute, url) => new Promise(done => {
     element.onload = () => done('loaded');
     element.onerror = () => done('refused');

@@ -37,7 +37,8 @@ WATCH = """
   window.requestAnimationFrame = callback => { watch.queue.push(callback); return watch.queue.length; };
   // One of the browser's own rendering updates, in which it tells the page
   // of resizes and changed media queries, which it does only when a frame
-  // is asked for.
+  // is asked for. (Every promise a case awaits in the page is bounded by
+  // the driver's deadline for an answer, a minute unless the case says.)
   watch.rendered = () => new Promise(done => browserFrame(() => done(true)));
   watch.step = count => {
     for (let i = 0; i < count; ++i) {
