@@ -21,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from browser import ENGINES, launch  # noqa: E402
+from launcher import ENGINES, launch  # noqa: E402
 
 COUNT_FRAMES = """
 (() => {

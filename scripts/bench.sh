@@ -5,7 +5,8 @@
 # and the first message; and our own code's share, with a recorder in place
 # of GL; a long run of 100,000 frames with the chase view switched by real
 # input; and the web edition's cost per frame in Chromium beside the
-# desktop program's (bench/web_bench.py). Every figure the documentation
+# desktop program's (bench/web_bench.py), and Lighthouse's scores of it
+# (bench/web_lighthouse.py). Every figure the documentation
 # quotes comes from this output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev mesa-utils
+ensure_npm
 # (the web edition's packages are among the tests')
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_BENCHMARKS=ON >/dev/null
@@ -34,3 +36,8 @@ desktop_ms=$(awk -F'|' '/^Paced to/ { paced = 1 } paced && $2 ~ /^ mirabuz +$/ {
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
 python3 "$root/bench/web_bench.py" "$root/build/web/mirabuz.html" "$desktop_ms"
+
+# Lighthouse's scores of the page, as a phone loads it, beside a page of a
+# line of text alone (bench/web_lighthouse.py).
+echo
+python3 "$root/bench/web_lighthouse.py" "$root/build/web/mirabuz.html"

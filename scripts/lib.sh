@@ -21,6 +21,11 @@ WEB_PACKAGES=(emscripten chromium fonts-dejavu-core python3)
 # virtual display: Firefox ESR, and WebKitGTK (Safari's engine) through
 # GObject introspection from Python; XTest sends it real X input.
 WEB_ENGINE_PACKAGES=(firefox-esr gir1.2-webkit2-4.1 python3-gi libxtst6)
+# The web's own checkers, html-validate and axe-core (the tests), and
+# Lighthouse (the benchmark), from npm, run by Debian's Node.js: installed
+# where there is no npm yet (a Node.js installed from elsewhere brings its
+# own npm, which Debian's would replace).
+NODE_PACKAGES=(nodejs npm)
 # Tests: GoogleTest; XTest for real input, DAMAGE to count frames and Xau
 # for a display that admits only its cookie; two window managers (openbox,
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
@@ -56,6 +61,11 @@ apt_get() {
         [ "$status" -eq 0 ] || printf '%s\n' "$output" >&2
         return "$status"
     done
+}
+
+ensure_npm() {
+    command -v node >/dev/null && command -v npm >/dev/null && return 0
+    ensure_packages "${NODE_PACKAGES[@]}"
 }
 
 ensure_packages() {
@@ -162,6 +172,7 @@ build_release() {
 # the targets given; sets BUILD.
 build_tests() {
     ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    ensure_npm
     BUILD="$root/build/test"
     cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     local targets=()

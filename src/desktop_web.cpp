@@ -28,8 +28,12 @@ EM_ASYNC_JS(void, awaitMessage, (const char* caption, const char* text), {
     const dialog = document.getElementById('message');
     document.getElementById('message-caption').textContent = UTF8ToString(caption);
     document.getElementById('message-text').textContent = UTF8ToString(text);
+    // Measured at the page's top left corner first: where it stood, the room
+    // left to its right may have narrowed it (after a resize), and its own
+    // size is wanted.
     const centre = function()
     {
+        dialog.style.left = dialog.style.top = '0px';
         const canvas = Module['canvas'].getBoundingClientRect();
         const room = document.documentElement;
         const left = canvas.left + (canvas.width - dialog.offsetWidth) / 2;
@@ -43,6 +47,9 @@ EM_ASYNC_JS(void, awaitMessage, (const char* caption, const char* text), {
     centre();
     window.addEventListener('resize', centre);
     document.getElementById('message-ok').focus();
+    // The one wait with no deadline: the answer is the user's to give, as
+    // on the desktop. The dialog's close event comes whichever way it is
+    // answered (OK's form, Return on OK, Escape's cancel).
     await closed;
     window.removeEventListener('resize', centre);
     Module['canvas'].focus({preventScroll : true});

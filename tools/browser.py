@@ -17,7 +17,10 @@ pixels each, and offers:
                                 real input, through the browser's own input
                                 dispatch or the X server
     touch(kind, x, y)           where the engine can make touches
-Input positions are CSS pixels from the page's top left corner."""
+Input positions are CSS pixels from the page's top left corner. A browser
+of a given engine is started by tools/launcher.py, which imports the
+engines' drivers; they import only this module, which imports none of
+them."""
 
 import ctypes
 import os
@@ -27,23 +30,6 @@ import subprocess
 import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-ENGINES = ("chromium", "firefox", "webkit")
-
-
-def launch(engine, width=800, height=600, scale=1, webgl=True):
-    """A browser of `engine` (one of ENGINES) showing an empty page; without
-    `webgl`, one whose WebGL is turned off, as some users' are."""
-    if engine == "chromium":
-        from chromium import Chromium
-        return Chromium(width, height, scale, extra_flags=() if webgl else ("--disable-webgl",))
-    if engine == "firefox":
-        from firefox import Firefox
-        return Firefox(width, height, scale, webgl)
-    if engine == "webkit":
-        from webkit import WebKit
-        return WebKit(width, height, scale, webgl)
-    raise ValueError(f"no browser engine {engine!r} (one of {', '.join(ENGINES)})")
-
 
 # The mouse buttons' numbers in the DOM (MouseEvent.button).
 DOM_BUTTONS = {"left": 0, "middle": 1, "right": 2}
@@ -163,9 +149,15 @@ class VirtualDisplay:
         self.size = (width, height)
         self.process = subprocess.Popen(["bash", "-c", script, ROOT, f"{width}x{height}"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         text=True, preexec_fn=end_with_parent)
+        # start_xvfb gives each server it tries 20 seconds; a minute in all
+        # is plenty for a machine where numbers are taken.
+        if not select.select([self.process.stdout], [], [], 60)[0]:
+            self.process.kill()
+            self.process.wait()
+            raise TimeoutError("no virtual display was started within a minute")
         line = self.process.stdout.readline().split()
         if len(line) != 2:
-            self.process.wait()
+            self.process.wait(timeout=10)
             raise RuntimeError("no virtual display could be started (start_xvfb said why above)")
         self.name, self.server = line[0], int(line[1])
 
@@ -174,5 +166,13 @@ class VirtualDisplay:
             os.kill(self.server, 15)
         except ProcessLookupError:
             pass
-        self.process.wait()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            try:
+                os.kill(self.server, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         self.process.stdout.close()

@@ -183,8 +183,8 @@ class Chromium(Browser):
         self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, buttons=held,
                   clickCount=1 if kind != "mouseMoved" else 0)
 
-    KEY_CODES = {"Escape": 27, "Enter": 13, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "F1": 112, "F10": 121,
-                 "ContextMenu": 93}
+    KEY_CODES = {"Escape": 27, "Enter": 13, "Tab": 9, "a": 65, "q": 81, " ": 32, "ArrowLeft": 37, "ArrowUp": 38,
+                 "ArrowDown": 40, "Home": 36, "End": 35, "F1": 112, "F10": 121, "ContextMenu": 93}
 
     def key(self, key, shift=False):
         code = self.KEY_CODES[key]
@@ -196,6 +196,7 @@ class Chromium(Browser):
         self.send("Input.dispatchKeyEvent", type="keyUp", **common)
 
     def touch(self, kind, x=0, y=0):
-        """kind: touchStart, touchMove or touchEnd (which lifts all)."""
-        points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+        """kind: touchStart, touchMove, touchEnd (which lifts all) or
+        touchCancel (the browser took the touches over)."""
+        points = [] if kind in ("touchEnd", "touchCancel") else [{"x": x, "y": y}]
         self.send("Input.dispatchTouchEvent", type=kind, touchPoints=points)

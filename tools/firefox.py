@@ -35,7 +35,8 @@ PREFERENCES = {
 }
 
 # WebDriver's code points for the keys that have no character.
-KEY_VALUES = {"Escape": "\ue00c", "Enter": "\ue006", "ArrowLeft": "\ue012", "F1": "\ue031", "F10": "\ue03a",
+KEY_VALUES = {"Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004", "ArrowLeft": "\ue012", "ArrowUp": "\ue013",
+              "ArrowDown": "\ue015", "Home": "\ue011", "End": "\ue010", "F1": "\ue031", "F10": "\ue03a",
               "Shift": "\ue008"}
 
 

@@ -46,14 +46,16 @@ for name, (width, height), held in (("web-phone-upright.png", (390, 844), (150, 
         browser.open(url)
         time.sleep(1)
         browser.touch("touchStart", *held)
-        browser.wait_until(MENU_OPEN, 5)
+        if not browser.wait_until(MENU_OPEN, 5):
+            sys.exit(f"{name}: a long press opened no menu within 5 seconds")
         browser.touch("touchEnd")
         if name == "web-phone-upright.png":
             entry = browser.evaluate("(r => [r.left + r.width / 2, r.top + r.height / 2])"
                                      "(document.querySelector('[role=menuitem]').getBoundingClientRect())")
             browser.touch("touchStart", *entry)
             browser.touch("touchEnd")
-            browser.wait_until(MESSAGE_UP, 5)
+            if not browser.wait_until(MESSAGE_UP, 5):
+                sys.exit(f"{name}: a tap on the entry brought no message within 5 seconds")
             time.sleep(0.3)
         browser.screenshot(os.path.join(folder, name))
         done(browser)

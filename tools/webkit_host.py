@@ -56,8 +56,12 @@ SEEN = """
 # Seconds an X input may take to reach the page (a guard against a hang:
 # it takes milliseconds).
 INPUT_PATIENCE = 30
+# Seconds anything else the host waits for may take: less than the driver
+# waits for an answer (a minute), so that the driver is told what it was.
+PATIENCE = 45
 # X's names of the keys the driver presses.
-KEYSYMS = {"Escape": 0xFF1B, "Enter": 0xFF0D, "ArrowLeft": 0xFF51, "F1": 0xFFBE, " ": 0x20, "Shift": 0xFFE1,
+KEYSYMS = {"Escape": 0xFF1B, "Enter": 0xFF0D, "Tab": 0xFF09, "ArrowLeft": 0xFF51, "ArrowUp": 0xFF52,
+           "ArrowDown": 0xFF54, "Home": 0xFF50, "End": 0xFF57, "F1": 0xFFBE, " ": 0x20, "Shift": 0xFFE1,
            "F10": 0xFFC7, "ContextMenu": 0xFF67}
 # X's button numbers (the DOM's are browser.DOM_BUTTONS).
 BUTTONS = {"left": 1, "middle": 2, "right": 3}
@@ -121,7 +125,8 @@ class Host:
         self.view.connect("context-menu", lambda *unused: True)
         self.window.add(self.view)
         self.window.show_all()
-        self.run_until(lambda: self.window.get_window() and self.window.get_window().is_viewable())
+        self.run_until(lambda: self.window.get_window() and self.window.get_window().is_viewable(),
+                       "the window shown")
         self.input = XTest()
         self.input.focus(self.window.get_window().get_xid())
         self.pointer = None
@@ -140,19 +145,35 @@ class Host:
         return True
 
     @staticmethod
-    def run_until(done):
-        while not done():
-            Gtk.main_iteration_do(True)
+    def run_until(done, waiting_for, seconds=PATIENCE):
+        """Runs GTK's main loop until `done()`, or fails after `seconds`
+        saying what it waited for. (An iteration returns at the latest at
+        the tick this adds, so the deadline is looked at.)"""
+        deadline = time.monotonic() + seconds
+        tick = GLib.timeout_add(100, lambda: True)
+        try:
+            while not done():
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"no {waiting_for} within {seconds} seconds")
+                Gtk.main_iteration_do(True)
+        finally:
+            GLib.source_remove(tick)
 
     def wait(self, seconds):
         over = []
         GLib.timeout_add(int(seconds * 1000), lambda: over.append(True) and False)
-        self.run_until(lambda: over)
+        self.run_until(lambda: over, f"end of a wait of {seconds} s", seconds + PATIENCE)
 
     def resize(self, width, height):
         self.window.resize(width, height)
-        self.run_until(lambda: (self.view.get_allocated_width(), self.view.get_allocated_height()) == (width, height))
-        self.run_until(lambda: json.loads(self.evaluate("[innerWidth, innerHeight]")) == [width, height])
+        self.run_until(lambda: (self.view.get_allocated_width(), self.view.get_allocated_height()) == (width, height),
+                       f"web view of {width} x {height}")
+        self.run_until(lambda: json.loads(self.evaluate("[innerWidth, innerHeight]")) == [width, height],
+                       f"page of {width} x {height}")
+        # The keys go to the window again, as at its start: without a
+        # window manager to give it back, the next key after a resize
+        # reached no page (measured).
+        self.input.focus(self.window.get_window().get_xid())
 
     def evaluate(self, expression):
         """The JSON text of a JavaScript expression's value (None for
@@ -167,7 +188,7 @@ class Host:
 
         self.view.call_async_javascript_function(f"return JSON.stringify(await ({expression}));", -1, None, None,
                                                  None, None, finished)
-        self.run_until(lambda: results)
+        self.run_until(lambda: results, "value of the page's script")
         kind, value = results[0]
         if kind == "error":
             raise RuntimeError("in the page: " + value)
@@ -184,7 +205,7 @@ class Host:
                                     lambda view, event: event == WebKit2.LoadEvent.FINISHED and finished.append(1))
         failed = self.view.connect("load-failed", lambda view, event, uri, error: finished.append(error.message))
         self.view.load_uri(url)
-        self.run_until(lambda: finished)
+        self.run_until(lambda: finished, f"load of {url}")
         self.view.disconnect(handler)
         self.view.disconnect(failed)
         if finished[0] != 1:
@@ -232,7 +253,9 @@ class Host:
 
     def serve(self):
         while True:
-            self.run_until(lambda: self.commands)
+            # The next command may take as long as the case wants: the
+            # driver ends this process with the case, however it ends.
+            self.run_until(lambda: self.commands, "command", float("inf"))
             command = self.commands.pop(0)
             name = command["command"]
             if name == "close":

@@ -294,15 +294,17 @@ var LibraryWebGlut = {
       return code;
     },
 
-    // The keyboard's way to a context menu, in every desktop and browser.
+    // The keyboard's way to a context menu, in every desktop and browser
+    // (F10 alone is the menu bar's, not a context menu's).
     isMenuKey: function(event) {
       return event.key == 'ContextMenu' || (event.key == 'F10' && event.shiftKey);
     },
 
     onKeyDown: function(event) {
       if (WebGlut.held || WebGlut.ended) return;
-      // The menu key opens the right button's menu at the canvas's middle;
-      // like the right button, it never reaches the program.
+      // The menu key opens the right button's menu at the canvas's middle
+      // (once: with the menu open it is the open menu's); like the right
+      // button, it never reaches the program.
       if (WebGlut.isMenuKey(event)) {
         event.preventDefault();
         var menu = WebGlut.attachedMenus[2 /* GLUT_RIGHT_BUTTON */];
@@ -312,6 +314,7 @@ var LibraryWebGlut = {
         }
         return;
       }
+      // No key reaches the program while the menu is open.
       if (WebGlut.openMenu) {
         WebGlut.onMenuKey(event);
         return;
@@ -332,6 +335,8 @@ var LibraryWebGlut = {
       var element = document.createElement('div');
       element.className = 'glut-menu';
       element.setAttribute('role', 'menu');
+      // Named as the scene it belongs to, within the page's landmark.
+      element.setAttribute('aria-label', WebGlut.canvas.getAttribute('aria-label') || 'Mirabuz');
       menu.entries.forEach(function(entry) {
         var item = document.createElement('div');
         item.setAttribute('role', 'menuitem');
@@ -348,7 +353,7 @@ var LibraryWebGlut = {
         element.appendChild(item);
       });
       element.addEventListener('contextmenu', function(event) { event.preventDefault(); });
-      document.body.appendChild(element);
+      WebGlut.canvas.parentNode.appendChild(element);
       // Its own width, measured at the page's left edge, kept wherever it goes.
       var room = document.documentElement;
       var width = Math.ceil(element.getBoundingClientRect().width);
@@ -359,6 +364,7 @@ var LibraryWebGlut = {
       element.style.left = Math.max(0, x) + window.scrollX + 'px';
       element.style.top = Math.max(0, y) + window.scrollY + 'px';
       WebGlut.openMenu = element;
+      WebGlut.canvas.setAttribute('aria-expanded', 'true');
       element.firstChild.focus();
     },
 
@@ -367,20 +373,28 @@ var LibraryWebGlut = {
       if (!WebGlut.openMenu) return;
       WebGlut.openMenu.remove();
       WebGlut.openMenu = null;
+      WebGlut.canvas.setAttribute('aria-expanded', 'false');
       if (!WebGlut.ended) WebGlut.canvas.focus({preventScroll: true});
     },
 
+    // The open menu's keys, as a desktop's menu has them: Escape and Tab
+    // close it (the keyboard back on the canvas), Return, Enter and Space
+    // choose the highlighted entry, the arrows, Home and End move the
+    // highlight. Nothing else reaches the program.
     onMenuKey: function(event) {
       var items = Array.from(WebGlut.openMenu.children);
       var at = items.indexOf(document.activeElement);
-      if (event.key == 'Escape') {
+      if (event.key == 'Escape' || event.key == 'Tab') {
         WebGlut.closeMenu();
       } else if (event.key == 'ArrowDown' || event.key == 'ArrowUp') {
         var step = event.key == 'ArrowDown' ? 1 : items.length - 1;
         items[(Math.max(at, 0) + step) % items.length].focus();
+      } else if (event.key == 'Home' || event.key == 'End') {
+        items[event.key == 'Home' ? 0 : items.length - 1].focus();
       } else if ((event.key == 'Enter' || event.key == ' ') && at >= 0) {
         items[at].chooseEntry();
       } else {
+        // The browser's own keys (reloading, zooming) stay the browser's.
         return;
       }
       event.preventDefault();

@@ -52,8 +52,10 @@ file(READ ${PAGE} page)
 file(READ ${PROGRAM} program)
 file(READ ${ICON} icon)
 # The icon as a data URL in a quoted attribute: the characters that a URL or
-# the attribute would read otherwise percent-encoded, "%" first.
-foreach(pair "%;%25" "#;%23" "\";%22" "<;%3C" ">;%3E" "&;%26" "\n;%0A")
+# the attribute would read otherwise, or that a URL may not hold at all
+# (spaces, which browsers forgive and validators do not), percent-encoded,
+# "%" first.
+foreach(pair "%;%25" "#;%23" "\";%22" "<;%3C" ">;%3E" "&;%26" "\n;%0A" " ;%20" "\t;%09")
     list(GET pair 0 character)
     list(GET pair 1 code)
     string(REPLACE "${character}" "${code}" icon "${icon}")

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../scripts/lib.sh
 . "$root/scripts/lib.sh"
-listed=" ${BUILD_PACKAGES[*]} ${VIRTUAL_DISPLAY_PACKAGES[*]} ${TEST_PACKAGES[*]} "
+listed=" ${BUILD_PACKAGES[*]} ${VIRTUAL_DISPLAY_PACKAGES[*]} ${TEST_PACKAGES[*]} ${NODE_PACKAGES[*]} "
 failures=0
 while read -r file why; do
     [ -n "$file" ] || continue
@@ -45,5 +45,7 @@ done <<'LIST'
 /usr/lib/x86_64-linux-gnu/girepository-1.0/WebKit2-4.1.typelib   the web edition's tests in WebKitGTK
 /usr/lib/python3/dist-packages/gi/__init__.py   WebKitGTK's bindings for Python
 /usr/lib/x86_64-linux-gnu/libXtst.so.6   the X input WebKitGTK is given
+/usr/bin/node                       the web's checkers (html-validate, axe-core from npm)
+/usr/bin/npm                        their installation from the lock file
 LIST
 [ "$failures" -eq 0 ]
