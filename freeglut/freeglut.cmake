@@ -103,6 +103,22 @@ function(mirabuz_fetch_freeglut path)
                         "Download it by hand and give it with -DMIRABUZ_FREEGLUT_TARBALL=<path>.")
 endfunction()
 
+# The caller's job count, for freeglut's build: CMAKE_BUILD_PARALLEL_LEVEL,
+# or the -j of the make that runs this configuration again; where neither
+# gives one, one job, as cmake --build takes then. Never the machine's cores:
+# the caller may have fewer (a container, taskset, a shared machine).
+function(mirabuz_build_jobs out)
+    if(NOT "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}" STREQUAL "")
+        set(jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+    # (CMake clears MAKEFLAGS for what it runs; MFLAGS keeps the -j.)
+    elseif("$ENV{MAKEFLAGS} $ENV{MFLAGS}" MATCHES "(^| )-j([0-9]+)")
+        set(jobs ${CMAKE_MATCH_2})
+    else()
+        set(jobs 1)
+    endif()
+    set(${out} ${jobs} PARENT_SCOPE)
+endfunction()
+
 # Fetches, patches, builds and installs freeglut unless this build folder
 # already has it from the same patches and toolchain.
 function(mirabuz_build_freeglut)
@@ -126,7 +142,9 @@ function(mirabuz_build_freeglut)
     endif()
 
     if(NOT builtStamp STREQUAL stamp)
-        message(STATUS "freeglut: fetching ${MIRABUZ_FREEGLUT_VERSION} and building it (once per build folder)")
+        mirabuz_build_jobs(jobs)
+        message(STATUS "freeglut: fetching ${MIRABUZ_FREEGLUT_VERSION} and building it (once per build folder, "
+                       "${jobs} jobs)")
         file(REMOVE_RECURSE ${MIRABUZ_FREEGLUT_DIR})
         file(MAKE_DIRECTORY ${MIRABUZ_FREEGLUT_DIR})
         set(tarball ${MIRABUZ_FREEGLUT_DIR}/freeglut-${MIRABUZ_FREEGLUT_VERSION}.tar.gz)
@@ -152,8 +170,10 @@ function(mirabuz_build_freeglut)
             # It is C of its time: C23, GCC 15's default, reads its empty
             # parameter lists as "no parameters".
             -DCMAKE_C_STANDARD=11)
-        cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-        mirabuz_freeglut_step(building ${CMAKE_COMMAND} --build ${MIRABUZ_FREEGLUT_DIR}/build -j ${cores})
+        # Its make on its own count, not joining a parent's (whose job
+        # server the configuration cannot reach).
+        mirabuz_freeglut_step(building ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS ${CMAKE_COMMAND} --build
+                              ${MIRABUZ_FREEGLUT_DIR}/build -j ${jobs})
         mirabuz_freeglut_step(installing ${CMAKE_COMMAND} --install ${MIRABUZ_FREEGLUT_DIR}/build)
         file(WRITE ${stampFile} "${stamp}")
     endif()

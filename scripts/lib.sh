@@ -33,6 +33,11 @@ TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils open
                "${WEB_ENGINE_PACKAGES[@]}"
                lintian desktop-file-utils appstream groff-base file python3)
 
+# The builds' job count: the caller's CMAKE_BUILD_PARALLEL_LEVEL, or one job
+# per core; exported, so that the builds CMake runs itself take it too
+# (freeglut's, while CMake configures, and the tests' Windows and web ones).
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
 # Seconds to wait for another package manager (unattended-upgrades, a
 # software centre) to let go of apt's and dpkg's locks.
 APT_LOCK_PATIENCE=${APT_LOCK_PATIENCE:-600}
@@ -155,7 +160,7 @@ build_release() {
     ensure_packages "${BUILD_PACKAGES[@]}" "$@"
     BUILD="$root/build/release"
     cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_TESTS=OFF >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)" --target mirabuz
+    cmake --build "$BUILD" -j "$CMAKE_BUILD_PARALLEL_LEVEL" --target mirabuz
 }
 
 # Installs everything the tests need and builds them in build/test, or only
@@ -166,5 +171,5 @@ build_tests() {
     cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     local targets=()
     for target in "$@"; do targets+=(--target "$target"); done
-    cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"
+    cmake --build "$BUILD" -j "$CMAKE_BUILD_PARALLEL_LEVEL" "${targets[@]}"
 }
