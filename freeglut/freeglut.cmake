@@ -120,7 +120,7 @@ function(mirabuz_build_jobs out)
 endfunction()
 
 # Fetches, patches, builds and installs freeglut unless this build folder
-# already has it from the same patches and toolchain.
+# already has it from the same patches, toolchain and flags.
 function(mirabuz_build_freeglut)
     file(GLOB patches CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.patch)
     list(SORT patches)
@@ -128,7 +128,7 @@ function(mirabuz_build_freeglut)
     if(CMAKE_TOOLCHAIN_FILE)
         list(APPEND inputs ${CMAKE_TOOLCHAIN_FILE})
     endif()
-    set(stamp "${MIRABUZ_FREEGLUT_SHA256}\n")
+    set(stamp "${MIRABUZ_FREEGLUT_SHA256}\n${MIRABUZ_HARDENING_C_FLAGS}\n")
     foreach(input IN LISTS inputs)
         file(SHA256 ${input} hash)
         string(APPEND stamp "${hash}\n")
@@ -162,6 +162,8 @@ function(mirabuz_build_freeglut)
         endif()
         mirabuz_freeglut_step(configuring ${CMAKE_COMMAND} -S ${MIRABUZ_FREEGLUT_SOURCE} -B ${MIRABUZ_FREEGLUT_DIR}/build
             ${toolchain} -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${MIRABUZ_FREEGLUT_PREFIX}
+            # Hardened as the program is (cmake/hardening.cmake).
+            "-DCMAKE_C_FLAGS=${MIRABUZ_HARDENING_C_FLAGS}"
             -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON
             -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON
             # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no

@@ -26,12 +26,13 @@ WEB_ENGINE_PACKAGES=(firefox-esr gir1.2-webkit2-4.1 python3-gi libxtst6)
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
 # starts where there is no session bus; the static analysers; Wine to run the
 # Windows build and icoutils to read its resources; the web edition's build
-# and its three browsers; the checkers of the package (the sanitizer runtimes come with
-# g++); and Python for the check of the docs' links.
+# and its three browsers; the checkers of the package, hardening-check (in
+# devscripts) among them (the sanitizer runtimes come with g++); and Python
+# for the check of the docs' links.
 TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils openbox metacity dbus-x11 at-spi2-core
                clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils "${WEB_PACKAGES[@]}"
                "${WEB_ENGINE_PACKAGES[@]}"
-               lintian desktop-file-utils appstream groff-base file python3)
+               lintian devscripts desktop-file-utils appstream groff-base file python3)
 
 # The builds' job count: the caller's CMAKE_BUILD_PARALLEL_LEVEL, or one job
 # per core; exported, so that the builds CMake runs itself take it too
