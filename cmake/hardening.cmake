@@ -73,9 +73,11 @@ elseif(NOT WIN32)
     endforeach()
     # A program is marked for Intel's control-flow enforcement (IBT, SHSTK)
     # only if every object linked into it is. Debian's C library (12 and 13)
-    # ships its start files unmarked: their few lines are plain calls and
-    # returns, and the program, with all of ours and freeglut's objects
-    # built with -fcf-protection, is marked all the same.
+    # ships its start files unmarked: their few lines keep to plain calls and
+    # returns, as a shadow stack needs, and lack only the landing pads of
+    # indirect-branch tracking, which Linux does not enforce in user space.
+    # So the program, all of ours and freeglut's objects built with
+    # -fcf-protection, is marked all the same.
     if("-fcf-protection" IN_LIST cxxFlags)
         set(CMAKE_REQUIRED_FLAGS -fcf-protection)
         set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,cet-report=error)
