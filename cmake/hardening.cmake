@@ -38,7 +38,7 @@ if(WIN32 AND MINGW)
     set(cxxFlags ${common})
     # The stack protector's flag on the link line links libssp in.
     set(linkFlags -fstack-protector-strong LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat)
-elseif(NOT WIN32)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_program(DPKG_BUILDFLAGS dpkg-buildflags)
     if(DPKG_BUILDFLAGS)
         mirabuz_debian_flags(CPPFLAGS cppFlags)
