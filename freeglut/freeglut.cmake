@@ -176,7 +176,10 @@ function(mirabuz_build_freeglut)
         # server the configuration cannot reach).
         mirabuz_freeglut_step(building ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS ${CMAKE_COMMAND} --build
                               ${MIRABUZ_FREEGLUT_DIR}/build -j ${jobs})
-        mirabuz_freeglut_step(installing ${CMAKE_COMMAND} --install ${MIRABUZ_FREEGLUT_DIR}/build)
+        # Into this build folder, also where CPack's install runs the
+        # configuration again with its staging folder as DESTDIR.
+        mirabuz_freeglut_step(installing ${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND} --install
+                              ${MIRABUZ_FREEGLUT_DIR}/build)
         file(WRITE ${stampFile} "${stamp}")
     endif()
 endfunction()
