@@ -59,11 +59,12 @@ usr="$work/root/usr"
 # there, hardening-check's word for nothing to probe. The branch protection
 # newer versions check is ARM's.
 options=()
-if [ "$(uname -m)" != aarch64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+usage=$(hardening-check --help 2>&1 || true)
+if [ "$(uname -m)" != aarch64 ] && grep -q -- --nobranchprotection <<<"$usage"; then
     options+=(--nobranchprotection)
 fi
 harden() {
-    local file=$1 report
+    local file=$1
     shift
     report=$(hardening-check "${options[@]}" "$file") || { echo "$report"; fail "hardening-check $file"; }
     echo "$report"
@@ -73,10 +74,10 @@ harden() {
 }
 harden "$usr/bin/mirabuz" "Position Independent Executable" "Stack protected" "Fortify Source functions" \
     "Read-only relocations" "Immediate binding" "Control flow integrity"
-clash=$(hardening-check "$usr/bin/mirabuz" | grep '^ Stack clash protection:')
+clash=$(grep '^ Stack clash protection:' <<<"$report" || true)
 [ "$clash" = " Stack clash protection: yes" ] ||
     [ "$clash" = " Stack clash protection: unknown, no -fstack-clash-protection instructions found" ] ||
-    fail "$clash"
+    fail "hardening-check's stack clash protection: '$clash'"
 harden "$build/freeglut/install/lib/libglut.a" "Stack protected" "Fortify Source functions" "Control flow integrity"
 # Debian's C library ships its start files unmarked for Intel's
 # control-flow enforcement, so the link marks the program itself
