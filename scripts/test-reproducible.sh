@@ -86,8 +86,10 @@ second="$work/builder-two/src/release-2/dist"
 for dist in "$first" "$second"; do
     (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not hold in $dist"
 done
-echo "SHA256SUMS of the first:"
-sed 's/^/  /' "$first/SHA256SUMS"
+for dist in "$first" "$second"; do
+    echo "SHA256SUMS in $dist:"
+    sed 's/^/  /' "$dist/SHA256SUMS"
+done
 if ! diffoscope --text "$out/diffoscope.txt" --exclude-directory-metadata=recursive "$first" "$second" >/dev/null; then
     head -n 60 "$out/diffoscope.txt"
     fail "the two releases differ (diffoscope's whole report: $out/diffoscope.txt)"
