@@ -103,8 +103,24 @@ function(mirabuz_fetch_freeglut path)
                         "Download it by hand and give it with -DMIRABUZ_FREEGLUT_TARBALL=<path>.")
 endfunction()
 
+# The caller's job count, for freeglut's build: CMAKE_BUILD_PARALLEL_LEVEL,
+# or the -j of the make that runs this configuration again; where neither
+# gives one, one job, as cmake --build takes then. Never the machine's cores:
+# the caller may have fewer (a container, taskset, a shared machine).
+function(mirabuz_build_jobs out)
+    if(NOT "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}" STREQUAL "")
+        set(jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+    # (CMake clears MAKEFLAGS for what it runs; MFLAGS keeps the -j.)
+    elseif("$ENV{MAKEFLAGS} $ENV{MFLAGS}" MATCHES "(^| )-j([0-9]+)")
+        set(jobs ${CMAKE_MATCH_2})
+    else()
+        set(jobs 1)
+    endif()
+    set(${out} ${jobs} PARENT_SCOPE)
+endfunction()
+
 # Fetches, patches, builds and installs freeglut unless this build folder
-# already has it from the same patches and toolchain.
+# already has it from the same patches, toolchain and flags.
 function(mirabuz_build_freeglut)
     file(GLOB patches CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.patch)
     list(SORT patches)
@@ -116,7 +132,7 @@ function(mirabuz_build_freeglut)
     if(CMAKE_TOOLCHAIN_FILE)
         list(APPEND inputs ${CMAKE_TOOLCHAIN_FILE})
     endif()
-    set(stamp "${MIRABUZ_FREEGLUT_SHA256}\n")
+    set(stamp "${MIRABUZ_FREEGLUT_SHA256}\n${MIRABUZ_HARDENING_C_FLAGS}\n")
     foreach(input IN LISTS inputs)
         file(SHA256 ${input} hash)
         string(APPEND stamp "${hash}\n")
@@ -130,7 +146,9 @@ function(mirabuz_build_freeglut)
     endif()
 
     if(NOT builtStamp STREQUAL stamp)
-        message(STATUS "freeglut: fetching ${MIRABUZ_FREEGLUT_VERSION} and building it (once per build folder)")
+        mirabuz_build_jobs(jobs)
+        message(STATUS "freeglut: fetching ${MIRABUZ_FREEGLUT_VERSION} and building it (once per build folder, "
+                       "${jobs} jobs)")
         file(REMOVE_RECURSE ${MIRABUZ_FREEGLUT_DIR})
         file(MAKE_DIRECTORY ${MIRABUZ_FREEGLUT_DIR})
         set(tarball ${MIRABUZ_FREEGLUT_DIR}/freeglut-${MIRABUZ_FREEGLUT_VERSION}.tar.gz)
@@ -148,6 +166,8 @@ function(mirabuz_build_freeglut)
         endif()
         mirabuz_freeglut_step(configuring ${CMAKE_COMMAND} -S ${MIRABUZ_FREEGLUT_SOURCE} -B ${MIRABUZ_FREEGLUT_DIR}/build
             ${toolchain} -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${MIRABUZ_FREEGLUT_PREFIX}
+            # Hardened as the program is (cmake/hardening.cmake).
+            "-DCMAKE_C_FLAGS=${MIRABUZ_HARDENING_C_FLAGS}"
             -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON
             -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON
             # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no
@@ -156,9 +176,14 @@ function(mirabuz_build_freeglut)
             # It is C of its time: C23, GCC 15's default, reads its empty
             # parameter lists as "no parameters".
             -DCMAKE_C_STANDARD=11)
-        cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-        mirabuz_freeglut_step(building ${CMAKE_COMMAND} --build ${MIRABUZ_FREEGLUT_DIR}/build -j ${cores})
-        mirabuz_freeglut_step(installing ${CMAKE_COMMAND} --install ${MIRABUZ_FREEGLUT_DIR}/build)
+        # Its make on its own count, not joining a parent's (whose job
+        # server the configuration cannot reach).
+        mirabuz_freeglut_step(building ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS ${CMAKE_COMMAND} --build
+                              ${MIRABUZ_FREEGLUT_DIR}/build -j ${jobs})
+        # Into this build folder, also where CPack's install runs the
+        # configuration again with its staging folder as DESTDIR.
+        mirabuz_freeglut_step(installing ${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND} --install
+                              ${MIRABUZ_FREEGLUT_DIR}/build)
         file(WRITE ${stampFile} "${stamp}")
     endif()
 endfunction()

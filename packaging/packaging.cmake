@@ -4,6 +4,10 @@ set(MIRABUZ_RELEASE_DATE 2026-12-14)
 set(CPACK_PACKAGE_NAME mirabuz)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${MIRABUZ_AUTHOR} <${MIRABUZ_EMAIL}>")
+# The folders the install makes are rwxr-xr-x, whatever the umask, as are
+# the files' modes, which install() sets itself.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                                WORLD_EXECUTE)
 
 if(WIN32)
     # One folder to unpack anywhere: the program, a read-me for Windows users

@@ -18,7 +18,7 @@ ensure_npm
 # (the web edition's packages are among the tests')
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target frame_bench code_bench long_run_bench >/dev/null
+cmake --build "$build" -j "$CMAKE_BUILD_PARALLEL_LEVEL" --target frame_bench code_bench long_run_bench >/dev/null
 "$build/bench/frame_bench" | tee "$build/frame_bench.txt"
 echo
 echo "Our own code per frame (the motion step and the issue of its calls), with a recorder in place of GL"
@@ -34,7 +34,7 @@ echo
 desktop_ms=$(awk -F'|' '/^Paced to/ { paced = 1 } paced && $2 ~ /^ mirabuz +$/ { split($3, figure, " "); print figure[1]; exit }' \
     "$build/frame_bench.txt")
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
+cmake --build "$root/build/web" -j "$CMAKE_BUILD_PARALLEL_LEVEL" >/dev/null
 python3 "$root/bench/web_bench.py" "$root/build/web/mirabuz.html" "$desktop_ms"
 
 # Lighthouse's scores of the page, as a phone loads it, beside a page of a

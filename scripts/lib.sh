@@ -31,12 +31,18 @@ NODE_PACKAGES=(nodejs npm)
 # metacity); D-Bus's X11 autolaunch and the screen reader's bus, which GTK
 # starts where there is no session bus; the static analysers; Wine to run the
 # Windows build and icoutils to read its resources; the web edition's build
-# and its three browsers; the checkers of the package (the sanitizer runtimes come with
-# g++); and Python for the check of the docs' links.
+# and its three browsers; the checkers of the package, hardening-check (in
+# devscripts) among them (the sanitizer runtimes come with g++); and Python
+# for the check of the docs' links.
 TEST_PACKAGES=(libgtest-dev libxtst-dev libxdamage-dev libxau-dev x11-utils openbox metacity dbus-x11 at-spi2-core
                clang-tidy cppcheck clang-format "${WINDOWS_PACKAGES[@]}" wine wine64 icoutils "${WEB_PACKAGES[@]}"
                "${WEB_ENGINE_PACKAGES[@]}"
-               lintian desktop-file-utils appstream groff-base file python3)
+               lintian devscripts desktop-file-utils appstream groff-base file python3)
+
+# The builds' job count: the caller's CMAKE_BUILD_PARALLEL_LEVEL, or one job
+# per core; exported, so that the builds CMake runs itself take it too
+# (freeglut's, while CMake configures, and the tests' Windows and web ones).
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # Seconds to wait for another package manager (unattended-upgrades, a
 # software centre) to let go of apt's and dpkg's locks.
@@ -165,7 +171,7 @@ build_release() {
     ensure_packages "${BUILD_PACKAGES[@]}" "$@"
     BUILD="$root/build/release"
     cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMIRABUZ_TESTS=OFF >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)" --target mirabuz
+    cmake --build "$BUILD" -j "$CMAKE_BUILD_PARALLEL_LEVEL" --target mirabuz
 }
 
 # Installs everything the tests need and builds them in build/test, or only
@@ -177,5 +183,5 @@ build_tests() {
     cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     local targets=()
     for target in "$@"; do targets+=(--target "$target"); done
-    cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"
+    cmake --build "$BUILD" -j "$CMAKE_BUILD_PARALLEL_LEVEL" "${targets[@]}"
 }

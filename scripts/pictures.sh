@@ -25,6 +25,6 @@ convert "$artefacts/TheWindowAndTheMenuAreAsLargeAsTheScaleSays-192dpi-screen.pn
 # on a phone.
 ensure_packages "${WEB_PACKAGES[@]}"
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/web" -j "$(nproc)" >/dev/null
+cmake --build "$root/build/web" -j "$CMAKE_BUILD_PARALLEL_LEVEL" >/dev/null
 python3 "$root/tools/web_pictures.py" "$root/build/web/mirabuz.html" "$root/docs"
 echo "Pictures saved in $root/docs"

@@ -63,7 +63,12 @@ checkout=/root/src/mirabuz
 git clone --quiet --no-local "$root" "$fresh$checkout"
 echo "Root made in $((SECONDS - started)) s; the test command in it:"
 
-inside() { chroot "$fresh" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 bash -c "cd $checkout && $1"; }
+# Inside, with the caller's job count and tests at a time.
+inside() {
+    chroot "$fresh" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL" ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \
+        bash -c "cd $checkout && $1"
+}
 status=0
 inside scripts/test.sh >"$out/test.log" 2>&1 || status=$?
 tail -n 8 "$out/test.log"

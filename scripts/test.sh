@@ -9,4 +9,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build_tests
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 900

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ensure_packages cmake make "${WEB_PACKAGES[@]}"
 build="$root/build/web"
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
 page="$build/mirabuz.html"
 echo "The page: $page ($(stat -c %s "$page") bytes; open it from disk or put it on any web server)"
 

@@ -12,6 +12,6 @@ ensure_packages "${WINDOWS_PACKAGES[@]}"
 build="$root/build/windows"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DMIRABUZ_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$CMAKE_BUILD_PARALLEL_LEVEL"
 (cd "$build" && cpack -G ZIP >/dev/null)
 echo "Made $(ls "$build"/mirabuz-*-win64.zip)"

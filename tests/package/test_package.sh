@@ -24,7 +24,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # one is named, not mistaken for a failed check.
 for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev lintian:lintian desktop-file-validate:desktop-file-utils \
     appstreamcli:appstream groff:groff-base identify:imagemagick convert:imagemagick import:imagemagick \
-    xwininfo:x11-utils xprop:x11-utils Xvfb:xvfb; do
+    xwininfo:x11-utils xprop:x11-utils Xvfb:xvfb hardening-check:devscripts readelf:binutils; do
     command -v "${tool%%:*}" >/dev/null || fail "missing tool: ${tool%%:*} (Debian package ${tool#*:})"
 done
 
@@ -51,6 +51,57 @@ done
 dpkg-deb -x "$deb" "$work/root"
 usr="$work/root/usr"
 [ -x "$usr/bin/mirabuz" ] || fail "no /usr/bin/mirabuz"
+
+# Hardened as Debian's own packages, in hardening-check's words: the
+# packaged program, and the freeglut linked into it (an archive, for which
+# it reads what it can). Stack clash protection shows only in a function
+# whose frame passes a page, which none of the program has: "unknown"
+# there, hardening-check's word for nothing to probe. The branch protection
+# newer versions check is ARM's.
+options=()
+usage=$(hardening-check --help 2>&1 || true)
+if [ "$(uname -m)" != aarch64 ] && grep -q -- --nobranchprotection <<<"$usage"; then
+    options+=(--nobranchprotection)
+fi
+harden() {
+    local file=$1
+    shift
+    report=$(hardening-check "${options[@]}" "$file") || { echo "$report"; fail "hardening-check $file"; }
+    echo "$report"
+    for feature in "$@"; do
+        grep -q "^ $feature: yes" <<<"$report" || fail "$file: not '$feature: yes'"
+    done
+}
+harden "$usr/bin/mirabuz" "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding" "Control flow integrity"
+clash=$(grep '^ Stack clash protection:' <<<"$report" || true)
+[ "$clash" = " Stack clash protection: yes" ] ||
+    [ "$clash" = " Stack clash protection: unknown, no -fstack-clash-protection instructions found" ] ||
+    fail "hardening-check's stack clash protection: '$clash'"
+harden "$build/freeglut/install/lib/libglut.a" "Stack protected" "Fortify Source functions" "Control flow integrity"
+# Debian's C library ships its start files unmarked for Intel's
+# control-flow enforcement, so the link marks the program itself
+# (cmake/hardening.cmake): every object of ours and of freeglut that it
+# links must be marked, each member of an archive too.
+objects=$(tr ' ' '\n' <"$build/CMakeFiles/mirabuz.dir/link.txt" | grep -E '^[^-/].*\.(o|a)$')
+[ -n "$objects" ] || fail "no objects found on the program's link line"
+for object in $objects; do
+    (cd "$build" && readelf -n "$object") | awk -v object="$object" '
+        /^File: / { member = $2; members[member] = 1 }
+        /x86 feature: IBT, SHSTK/ { marked[member] = 1 }
+        END { for (m in members) if (!(m in marked)) { print "unmarked: " m; bad = 1 }
+              if (!length(members) && !length(marked)) { print "unmarked: " object; bad = 1 }
+              exit bad }' || fail "$object is not marked IBT, SHSTK"
+done
+echo "marked IBT, SHSTK: $(wc -w <<<"$objects") objects and archives of ours and freeglut's"
+# What hardening-check cannot see in a program: the flags each of our
+# compilation units had, which the build's debugging information records.
+producers=$(readelf --debug-dump=info "$build/mirabuz" | grep -A1 DW_AT_producer | grep -o 'GNU C.*' | sort -u)
+[ -n "$producers" ] || fail "no compilation units recorded in $build/mirabuz's debugging information"
+for flag in -fstack-protector-strong -fstack-clash-protection -fcf-protection; do
+    ! grep -v -e " $flag" <<<"$producers" || fail "compiled without $flag"
+done
+echo "every compilation unit: -fstack-protector-strong -fstack-clash-protection -fcf-protection"
 desktop="$usr/share/applications/mirabuz.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry"
 grep -qx 'Icon=mirabuz' "$desktop" || fail "the desktop entry names no icon"

@@ -39,6 +39,7 @@ done <<'LIST'
 /usr/bin/wine                       the Windows build's tests
 /usr/bin/wrestool                   the Windows build's resources
 /usr/bin/lintian                    the package's check
+/usr/bin/hardening-check            the packaged program's hardening
 /usr/bin/appstreamcli               the metadata's check
 /usr/bin/desktop-file-validate      the desktop entry's check
 /usr/bin/firefox-esr                the web edition's tests in Firefox
