@@ -262,14 +262,13 @@ void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double s
     return ::testing::AssertionSuccess();
 }
 
-Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot,
-                        double patience)
+bool chooseTheEntry(const RunningProgram& running, int column, int row, const std::string& screenshot, double patience)
 {
     Display* x = running.connection();
     const Window menu = openMenuAt(running, column, row, patience);
     if (!menu) {
         releaseButton(x, 3);
-        return 0;
+        return false;
     }
     const Geometry entry = geometryOf(x, menu);
     Rgb paper{};
@@ -287,7 +286,15 @@ Window chooseChaseEntry(const RunningProgram& running, int column, int row, cons
         savePng(screen(x), artefact(screenshot));
     }
     releaseButton(x, 3);
+    return true;
+}
+
+Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot,
+                        double patience)
+{
+    if (!chooseTheEntry(running, column, row, screenshot, patience))
+        return 0;
     Window message = 0;
-    waitUntil([&] { return (message = messageWindow(x)) != 0; }, patience);
+    waitUntil([&] { return (message = messageWindow(running.connection())) != 0; }, patience);
     return message;
 }

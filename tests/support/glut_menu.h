@@ -59,11 +59,14 @@ int labelHeight(const Picture& menu, double scale = 1);
 // stretched picture would have.
 void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale);
 
-// Opens the menu with a right press at (column, row) of the window, chooses
-// its entry by dragging onto it and releasing, and returns the message this
-// brings up (0 if none came). It waits up to `patience` seconds for the menu
-// and as long again for the message. Given a `screenshot` name, it also
+// Opens the menu with a right press at (column, row) of the window and
+// chooses its entry by dragging onto it and releasing; false if no menu
+// opened within `patience` seconds. Given a `screenshot` name, it also
 // checks that the menu shows its label with every letter and that the entry
 // lights up while the pointer is dragged onto it, and saves a screenshot.
+bool chooseTheEntry(const RunningProgram& running, int column, int row, const std::string& screenshot = "",
+                    double patience = 10);
+// Chooses the entry so and returns the message this brings up (0 if none
+// came), waiting as long again for the message as for the menu.
 Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot = "",
                         double patience = 10);

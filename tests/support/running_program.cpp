@@ -58,18 +58,33 @@ RunningProgram::RunningProgram(const Launch& launch)
             environment = currentEnvironment();
         environment->push_back(std::string("LD_PRELOAD=") + PROGRAM_PROBE);
         environment->push_back("MIRABUZ_PROBE=" + probePath());
+        // What an earlier run of the same test may have left asked.
+        for (const char* ending : {".hold", ".held", ".unseen", ".request"})
+            std::remove((probePath() + ending).c_str());
     }
     program = std::make_unique<Process>(argv, displayVariable, outputPath(), environment ? &*environment : nullptr);
 }
 
 RunningProgram::ProbeReport RunningProgram::askProbe() const
 {
+    const std::optional<ProbeReport> answer = probeReport(10);
+    if (!answer || answer->heap < 0)
+        throw std::runtime_error("the program's probe did not answer within 10 seconds");
+    return *answer;
+}
+
+std::optional<RunningProgram::ProbeReport> RunningProgram::probeReport(double seconds) const
+{
     const std::string report = probePath();
     std::remove(report.c_str());
     if (FILE* request = std::fopen((report + ".request").c_str(), "w"))
         std::fclose(request);
+    if (!waitUntil([&] { return !readFile(report).empty(); }, seconds)) {
+        // Not left for a later frame to answer in another question's place.
+        std::remove((report + ".request").c_str());
+        return std::nullopt;
+    }
     ProbeReport answer;
-    waitUntil([&] { return !readFile(report).empty(); }, 10);
     std::istringstream fields(readFile(report));
     std::string name;
     while (fields >> name)
@@ -87,8 +102,8 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.firstFrame;
         else if (name == "mapped")
             fields >> answer.mapped;
-    if (answer.heap < 0)
-        throw std::runtime_error("the program's probe did not answer within 10 seconds");
+        else if (name == "messages")
+            fields >> answer.messages;
     return answer;
 }
 
@@ -104,6 +119,12 @@ bool RunningProgram::heldAfterTheMessage() const
 }
 
 void RunningProgram::goOn() const { std::remove((probePath() + ".hold").c_str()); }
+
+void RunningProgram::answerMessagesUnseen() const
+{
+    if (FILE* unseen = std::fopen((probePath() + ".unseen").c_str(), "w"))
+        std::fclose(unseen);
+}
 
 ::testing::AssertionResult RunningProgram::waitForWindow(double seconds)
 {
