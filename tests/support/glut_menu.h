@@ -54,8 +54,9 @@ int labelHeight(const Picture& menu, double scale = 1);
 ::testing::AssertionResult lettersScaled(const Picture& menu, const Picture& unscaled, double scale);
 // Expects `menu`, drawn at `scale`, to be `unscaled` (the same menu at
 // 100 %) as many times as large in whole pixels (each length rounded up on
-// its own), its letters with it, and sharp: in the 100 % menu's colours
-// alone (the letters, the paper, the bevel), none in between as a
+// its own: the label's line and width, each margin and bevel), its letters
+// with it, its label as high up in it, and sharp: in the 100 % menu's
+// colours alone (the letters, the paper, the bevel), none in between as a
 // stretched picture would have.
 void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale);
 

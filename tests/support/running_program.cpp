@@ -30,6 +30,14 @@ void setDesktopDpi(Display* display, int dpi)
     XSync(display, False);
 }
 
+// What xrdb -screen leaves on the screen's root window.
+void setScreenResources(Display* display, const std::string& resources)
+{
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "SCREEN_RESOURCES", False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.c_str()), int(resources.size()));
+    XSync(display, False);
+}
+
 } // namespace
 
 Launch Launch::with(std::vector<std::string> options, std::vector<std::string> serverOptions)
@@ -45,6 +53,8 @@ RunningProgram::RunningProgram(const Launch& launch)
 {
     if (launch.desktopDpi != 96)
         setDesktopDpi(display.display(), launch.desktopDpi);
+    if (!launch.screenResources.empty())
+        setScreenResources(display.display(), launch.screenResources);
     if (!launch.windowManager.empty())
         windowManager = std::make_unique<WindowManager>(display, launch.windowManager);
     std::vector<std::string> argv = {launch.binary.empty() ? MIRABUZ_BINARY : launch.binary};

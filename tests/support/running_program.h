@@ -40,6 +40,9 @@ struct Launch {
     // it to X11 programs: Xft.dpi in the display's resources, as
     // `xrdb -merge` leaves it.
     int desktopDpi = 96;
+    // The screen's own resources, as `xrdb -screen` leaves them
+    // (SCREEN_RESOURCES), which come on top of the display's; none if empty.
+    std::string screenResources;
 
     static Launch with(std::vector<std::string> options, std::vector<std::string> serverOptions = {});
 };
