@@ -303,6 +303,49 @@ TEST_P(MessagesAnsweredUnseen, LeaveTheProgramDrawingAndTakingInput)
 INSTANTIATE_TEST_SUITE_P(Desktops, MessagesAnsweredUnseen, ::testing::Values("bare", "openbox"),
                          [](const ::testing::TestParamInfo<std::string>& desktop) { return desktop.param; });
 
+// What a task bar does when the user clicks a window's entry there.
+void askWindowManagerToActivate(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager or similar tool acting for the user
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+// Started iconic, the window stays unmapped until the user opens it: the
+// program goes on with its start all the same (its window gets the
+// program's title for the task bar), and draws once it is opened.
+class StartedIconic : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StartedIconic, TheProgramStartsAndDrawsOnceTheWindowIsOpened)
+{
+    Launch launch = Launch::with({"-iconic"});
+    launch.windowManager = GetParam();
+    RunningProgram running(launch);
+    Display* x = running.connection();
+    Window window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = programWindow(x)) != 0; }, 20))
+        << "the program's title set on its window while it is iconic; the program "
+        << (running.program->running() ? "runs" : "ended, saying: " + running.output());
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    EXPECT_NE(attributes.map_state, IsViewable) << "the window manager keeps it iconic";
+    askWindowManagerToActivate(x, window);
+    ASSERT_TRUE(running.waitForWindow()) << "opened, it is drawn";
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+    XSetInputFocus(x, running.window, RevertToPointerRoot, CurrentTime);
+    tapKey(x, XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(10), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StartedIconic, ::testing::Values("openbox", "metacity"),
+                         [](const ::testing::TestParamInfo<std::string>& manager) { return manager.param; });
+
 // The processes whose parent is `pid`.
 std::vector<pid_t> childrenOf(pid_t pid)
 {
