@@ -1,6 +1,10 @@
 // The modal message on X11, drawn by GTK 3: Pango shows the Czech text in
 // any locale, and the dialog belongs to the GLUT window, so that a desktop
-// keeps it above the window it freezes and centres it there.
+// keeps it above the window it freezes and centres it there. Every wait
+// here ends: the dialog runs until the user answers it, as a modal message
+// must; the frame extents and GTK's tidying have time limits; the rest are
+// round trips, which the X server answers or, the display lost, which end
+// the program (desktop::onDisplayLost).
 #include "desktop.h"
 #include "desktop_x11.h"
 
