@@ -53,18 +53,34 @@ bool answerFocusedMessage(Display* display, Window message, unsigned long key)
     return waitUntil([&] { return messageWindow(display) == 0; }, 10);
 }
 
-// What the window manager does when the user clicks a window's close box.
-void askWindowManagerToClose(Display* display, Window window)
+// An EWMH request about `window` to the window manager, as a pager or a task
+// bar sends it for the user: its first two numbers.
+void askWindowManager(Display* display, Window window, const char* request, long first, long second)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, request, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager or similar tool acting for the user
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
+}
+
+// Where the request comes from: a pager or similar tool acting for the user.
+constexpr long fromAPager = 2;
+
+// What the window manager does when the user clicks a window's close box.
+void askWindowManagerToClose(Display* display, Window window)
+{
+    askWindowManager(display, window, "_NET_CLOSE_WINDOW", CurrentTime, fromAPager);
+}
+
+// What a task bar does when the user clicks a window's entry there.
+void askWindowManagerToActivate(Display* display, Window window)
+{
+    askWindowManager(display, window, "_NET_ACTIVE_WINDOW", fromAPager, CurrentTime);
 }
 
 // The window managers' names for what a window lets the user do.
@@ -302,20 +318,6 @@ TEST_P(MessagesAnsweredUnseen, LeaveTheProgramDrawingAndTakingInput)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MessagesAnsweredUnseen, ::testing::Values("bare", "openbox"),
                          [](const ::testing::TestParamInfo<std::string>& desktop) { return desktop.param; });
-
-// What a task bar does when the user clicks a window's entry there.
-void askWindowManagerToActivate(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // from a pager or similar tool acting for the user
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display, False);
-}
 
 // Started iconic, the window stays unmapped until the user opens it: the
 // program goes on with its start all the same (its window gets the

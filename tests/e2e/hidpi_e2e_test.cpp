@@ -221,16 +221,15 @@ TEST_P(OnAScaledDesktop, AGeometrysSizeScalesAndItsPlaceStays)
         launch.probe = true;
         launch.displayOption = c.displayOption;
         RunningProgram running(launch);
-        if (c.onTheScreen) {
-            ASSERT_TRUE(running.waitForWindow());
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return (running.window = programWindow(running.connection())) != 0; }, 20))
-                << "no window: " << running.output();
-        }
+        // Found before it is drawn: a window partly off the screen has no
+        // picture to wait for.
+        ASSERT_TRUE(waitUntil([&] { return (running.window = programWindow(running.connection())) != 0; }, 20))
+            << "no window; the program said: " << running.output();
         EXPECT_TRUE(waitUntil([&] { return running.geometry() == c.geometry; }, 5))
             << ::testing::PrintToString(running.geometry());
         EXPECT_EQ(running.askProbe().mapped, written(c.geometry)) << "shown there at that size";
         if (c.onTheScreen) {
+            ASSERT_TRUE(running.waitForWindow());
             EXPECT_TRUE(showsScene(running, standardCamera()));
         }
     }
