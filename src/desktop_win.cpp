@@ -197,6 +197,9 @@ void desktop::showMessage(const char* caption, const char* text)
     messageOwner = glutWindow();
     if (messageOwner)
         messageHook = SetWindowsHookExW(WH_CBT, onMessageBoxActivation, nullptr, GetCurrentThreadId());
+    // Its own message loop runs until the user answers, as a modal
+    // message's must; the frozen window's messages meanwhile (painting) go
+    // to freeglut, which waits for nothing there.
     MessageBoxW(messageOwner, wideText, wideCaption, MB_OK);
     if (messageHook)
         UnhookWindowsHookEx(messageHook);

@@ -1,6 +1,8 @@
 // The desktop layer on X11: the window's title, identity and icon through the
 // window manager's properties, its size for the desktop's scale, and swap
-// sync through GLX. The message is in message_gtk.cpp.
+// sync through GLX. The message is in message_gtk.cpp. Nothing here waits
+// but for the X server's answers, which come or, the display lost, end the
+// program (onDisplayLost).
 #include "desktop_x11.h"
 #include "desktop.h"
 #include "display_scale.h"

@@ -8,8 +8,13 @@ constexpr int largestDpi = 5 * desktop::unscaledDpi;
 // X11 and Windows keep a window's size in 16 bits, with a sign on Windows.
 constexpr long long largestWindow = 32767;
 
-// Rounds toward minus infinity, where C++ rounds toward zero.
-long long floorDivision(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+// Rounds toward minus infinity, where C++ rounds toward zero, by a divisor
+// that is positive, as every scale is: a remainder then has the dividend's
+// sign, and one below zero is a quotient rounded up.
+long long floorDivision(long long dividend, long long positiveDivisor)
+{
+    return dividend / positiveDivisor - (dividend % positiveDivisor < 0 ? 1 : 0);
+}
 
 } // namespace
 

@@ -19,9 +19,10 @@ int usableDpi(double dpi);
 // window can be.
 int inDisplayPixels(int logical, int dpi);
 
-// A position in the display's pixels at `dpi` in logical pixels, rounded
-// toward minus infinity: each physical pixel falls in the logical pixel it
-// is part of, left of and above the window too (a release outside it).
+// A position in the display's pixels at `dpi` (as usableDpi gives it, so
+// never below 96) in logical pixels, rounded toward minus infinity: each
+// physical pixel falls in the logical pixel it is part of, left of and
+// above the window too (a release outside it).
 int inLogicalPixels(int physical, int dpi);
 
 } // namespace desktop

@@ -1,6 +1,10 @@
 // The modal message on X11, drawn by GTK 3: Pango shows the Czech text in
 // any locale, and the dialog belongs to the GLUT window, so that a desktop
-// keeps it above the window it freezes and centres it there.
+// keeps it above the window it freezes and centres it there. Every wait
+// here ends: the dialog runs until the user answers it, as a modal message
+// must; the frame extents and GTK's tidying have time limits; the rest are
+// round trips, which the X server answers or, the display lost, which end
+// the program (desktop::onDisplayLost).
 #include "desktop.h"
 #include "desktop_x11.h"
 
@@ -172,28 +176,64 @@ bool isInput(const XEvent& event, int inputExtension)
     }
 }
 
+// Xlib has one error handler for the whole process. While it is in, this
+// one takes the refusal of GLUT's connection's selection on the dialog, and
+// hands every other error on.
+struct Selection {
+    Display* display = nullptr;
+    unsigned long request = 0; // its serial number
+    bool refused = false;
+    XErrorHandler previous = nullptr;
+};
+Selection selection;
+
+int onSelectionError(Display* display, XErrorEvent* error)
+{
+    if (display == selection.display && error->serial == selection.request) {
+        selection.refused = true;
+        return 0;
+    }
+    return selection.previous ? selection.previous(display, error) : 0;
+}
+
 // GLUT's connection hears of the dialog's own unmapping and destruction in
 // the same stream as the input given to GLUT's windows, so the unmapping
-// tells exactly which input came while the message was on the screen.
-void watchDialog(Display* display, Window dialog)
+// tells exactly which input came while the message was on the screen. The
+// dialog is GTK's, made on GTK's own connection, and nothing orders two
+// connections' requests at the server but a round trip on each: GTK's
+// first, so that the server has made the window (realizing it only puts
+// the request in GTK's buffer), then GLUT's, which tells whether the server
+// took the selection. Whether the dialog is watched, from before it is shown.
+bool watchDialog(Display* display, Window dialog)
 {
+    gdk_display_sync(gdk_display_get_default());
+    selection.display = display;
+    selection.request = NextRequest(display);
+    selection.refused = false;
+    selection.previous = XSetErrorHandler(onSelectionError);
     XSelectInput(display, dialog, StructureNotifyMask);
-    // Before the dialog can go.
     XSync(display, False);
+    XSetErrorHandler(selection.previous);
+    selection.display = nullptr;
+    return !selection.refused;
 }
 
 struct Meanwhile {
     int inputExtension = -1;
-    Window dialog = 0;
-    bool shown = true; // as the events read so far tell
+    Window dialog = 0;     // 0 where it was not watched
+    unsigned long end = 0; // the serial number of a request made once it was gone
+    bool shown = true;     // as the events read so far tell
 };
 
-// Takes the dialog's own events, and the input given while it was shown.
+// Takes the dialog's own events, and the input given while it was shown:
+// of the events that came before the server had the request `end`.
 // NOLINTNEXTLINE(readability-non-const-parameter): the type Xlib asks for
 Bool isDialogsOrInputGivenMeanwhile(Display* /*display*/, XEvent* event, XPointer meanwhile)
 {
     auto& state = *reinterpret_cast<Meanwhile*>(meanwhile);
-    if (event->type != GenericEvent && event->xany.window == state.dialog) {
+    if (event->xany.serial >= state.end)
+        return False;
+    if (event->type != GenericEvent && state.dialog != 0 && event->xany.window == state.dialog) {
         if (event->type == MapNotify || event->type == UnmapNotify || event->type == DestroyNotify)
             state.shown = event->type == MapNotify;
         return True;
@@ -203,8 +243,12 @@ Bool isDialogsOrInputGivenMeanwhile(Display* /*display*/, XEvent* event, XPointe
 
 // Drops the input GLUT's connection holds from before the dialog left the
 // screen, and keeps what came after (a click right after OK acts), however
-// late the program gets here. Waits for the dialog's destruction, the last
-// event of its that GLUT's connection gets.
+// late the program gets here. Nothing is waited for: the dialog was taken
+// down with a round trip on GTK's connection (runDialog), so a round trip
+// on GLUT's now leaves in its queue every event of the dialog it will ever
+// get, and all input given until then; what comes later was given once the
+// dialog was gone. Where the dialog could not be watched (`dialog` 0), all
+// input until then counts as given while it was up.
 void discardInputGivenMeanwhile(Display* display, Window dialog)
 {
     Meanwhile meanwhile;
@@ -212,15 +256,23 @@ void discardInputGivenMeanwhile(Display* display, Window dialog)
     int firstEvent = 0;
     int firstError = 0;
     XQueryExtension(display, "XInputExtension", &meanwhile.inputExtension, &firstEvent, &firstError);
+    meanwhile.end = NextRequest(display);
+    XSync(display, False);
     XEvent event;
-    do
-        XIfEvent(display, &event, isDialogsOrInputGivenMeanwhile, reinterpret_cast<XPointer>(&meanwhile));
-    while (event.type != DestroyNotify || event.xdestroywindow.window != dialog);
+    while (XCheckIfEvent(display, &event, isDialogsOrInputGivenMeanwhile, reinterpret_cast<XPointer>(&meanwhile))) {
+        // Dropped: one of the events queued by then each time, none waited for.
+    }
 }
 
+// How long GTK may take, at most, over what the dialog's going left it to
+// do (its last events, its idle work), so that it is off the screen now
+// rather than at the next message.
+constexpr gint64 tidyingTime = 500 * G_TIME_SPAN_MILLISECOND;
+
 // Runs the dialog until OK, Return, Escape or its close box ends it, and
-// takes it off the screen; returns its X window, now destroyed, which
-// GLUT's connection `display` watches (see discardInputGivenMeanwhile).
+// takes it off the screen; returns its X window, now destroyed, where
+// GLUT's connection `display` watched it (see discardInputGivenMeanwhile),
+// or 0.
 Window runDialog(Display* display, Window owner, const char* caption, const char* text)
 {
     GtkWidget* dialog =
@@ -237,7 +289,6 @@ Window runDialog(Display* display, Window owner, const char* caption, const char
     gtk_window_set_resizable(window, FALSE);
     gtk_widget_realize(dialog);
     const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(dialog));
-    watchDialog(display, xid);
     // Like a message box, it can be moved and closed, but not minimised on
     // its own, which would leave the program frozen with nothing to answer.
     gdk_window_set_functions(gtk_widget_get_window(dialog), GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
@@ -248,17 +299,21 @@ Window runDialog(Display* display, Window owner, const char* caption, const char
         gdk_window_set_transient_for(gtk_widget_get_window(dialog), ownerWindow);
         centreOver(window, display, owner);
     }
+    const bool watched = watchDialog(display, xid);
+    // Waits for the user's answer, as a modal message does; a lost display
+    // ends the program (onDisplayLost).
     gtk_dialog_run(GTK_DIALOG(dialog));
 
     gtk_widget_destroy(dialog);
     gtk_widget_destroy(standIn);
     if (ownerWindow)
         g_object_unref(ownerWindow);
-    // Let GTK take the dialog off the screen now, not at the next message.
-    while (gtk_events_pending())
+    const gint64 end = g_get_monotonic_time() + tidyingTime;
+    while (gtk_events_pending() && g_get_monotonic_time() < end)
         gtk_main_iteration();
-    gdk_display_flush(gdk_display_get_default());
-    return xid;
+    // The server has taken the dialog down before GLUT's connection looks.
+    gdk_display_sync(gdk_display_get_default());
+    return watched ? xid : 0;
 }
 
 } // namespace

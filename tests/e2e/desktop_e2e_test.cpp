@@ -28,6 +28,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -52,18 +53,34 @@ bool answerFocusedMessage(Display* display, Window message, unsigned long key)
     return waitUntil([&] { return messageWindow(display) == 0; }, 10);
 }
 
-// What the window manager does when the user clicks a window's close box.
-void askWindowManagerToClose(Display* display, Window window)
+// An EWMH request about `window` to the window manager, as a pager or a task
+// bar sends it for the user: its first two numbers.
+void askWindowManager(Display* display, Window window, const char* request, long first, long second)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, request, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager or similar tool acting for the user
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
+}
+
+// Where the request comes from: a pager or similar tool acting for the user.
+constexpr long fromAPager = 2;
+
+// What the window manager does when the user clicks a window's close box.
+void askWindowManagerToClose(Display* display, Window window)
+{
+    askWindowManager(display, window, "_NET_CLOSE_WINDOW", CurrentTime, fromAPager);
+}
+
+// What a task bar does when the user clicks a window's entry there.
+void askWindowManagerToActivate(Display* display, Window window)
+{
+    askWindowManager(display, window, "_NET_ACTIVE_WINDOW", fromAPager, CurrentTime);
 }
 
 // The window managers' names for what a window lets the user do.
@@ -199,21 +216,32 @@ TEST_P(OnADesktop, AReleaseBelowTheMenuChoosesNothing)
 
 TEST_P(OnADesktop, InputGivenToTheFrozenWindowDoesNotActAfterOk)
 {
-    const Window message = chooseChaseEntry(running, 200, 150);
-    ASSERT_NE(message, 0u);
-    // Escape and a right click meant for the frozen window.
-    XSetInputFocus(running.connection(), running.window, RevertToPointerRoot, CurrentTime);
-    running.pointAt(20, 20);
-    tapKey(running.connection(), XK_Escape);
-    clickButton(running.connection(), 3);
-    sleepFor(0.5);
-    ASSERT_NE(messageWindow(running.connection()), 0u) << "the message waits for its answer";
-    EXPECT_TRUE(dismissMessage(running.connection(), message));
+    // The second message turns the chase view off, where a middle click aims.
+    for (const bool chaseGoesOn : {true, false}) {
+        SCOPED_TRACE(chaseGoesOn ? "the message of the chase view going on" : "of the chase view going off");
+        const Window message = chooseChaseEntry(running, 200, 150);
+        ASSERT_NE(message, 0u);
+        // Escape, a right click and a middle click meant for the frozen window.
+        XSetInputFocus(running.connection(), running.window, RevertToPointerRoot, CurrentTime);
+        running.pointAt(20, 20);
+        tapKey(running.connection(), XK_Escape);
+        clickButton(running.connection(), 3);
+        clickButton(running.connection(), 2);
+        sleepFor(0.5);
+        ASSERT_NE(messageWindow(running.connection()), 0u) << "the message waits for its answer";
+        EXPECT_TRUE(dismissMessage(running.connection(), message));
 
-    sleepFor(1);
-    EXPECT_TRUE(running.program->running()) << "the Escape given meanwhile did not end it";
-    EXPECT_EQ(openMenu(running.connection()), 0u) << "the right click given meanwhile opened no menu";
-    EXPECT_TRUE(teapotStaysInTheMiddle(running));
+        // A frame drawn after OK comes once the program has taken up all the
+        // input it held.
+        ASSERT_TRUE(running.probeReport(10)) << "the program draws after OK: the Escape given meanwhile did not end it";
+        sleepFor(1);
+        EXPECT_TRUE(running.program->running()) << "the Escape given meanwhile did not end it";
+        EXPECT_EQ(openMenu(running.connection()), 0u) << "the right click given meanwhile opened no menu";
+        if (chaseGoesOn)
+            EXPECT_TRUE(teapotStaysInTheMiddle(running));
+        else
+            EXPECT_TRUE(showsScene(running, standardCamera())) << "the middle click given meanwhile did not aim";
+    }
 }
 
 // Input given once the message is gone is meant, however late the program
@@ -236,6 +264,88 @@ TEST_P(OnADesktop, InputGivenOnceTheMessageIsGoneActs)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop, ::testing::Values("openbox", "metacity"),
+                         [](const ::testing::TestParamInfo<std::string>& manager) { return manager.param; });
+
+// Messages answered before they are ever shown, time after time, as by the
+// quickest user or a GTK slow to send its dialog to the X server: the
+// program goes on drawing after each and takes the input given after it:
+// a right click given as soon as the message is answered (the program held
+// there by the probe) opens the menu, and the middle button and Escape act
+// at the end. On a bare X server and under a window manager.
+class MessagesAnsweredUnseen : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MessagesAnsweredUnseen, LeaveTheProgramDrawingAndTakingInput)
+{
+    Launch launch;
+    launch.windowManager = GetParam() == "bare" ? "" : GetParam();
+    launch.probe = true;
+    RunningProgram running(launch);
+    ASSERT_TRUE(running.waitForWindow());
+    running.answerMessagesUnseen();
+    for (int answered = 1; answered <= 4; ++answered) {
+        SCOPED_TRACE("message " + std::to_string(answered));
+        running.holdAfterTheMessage();
+        ASSERT_TRUE(chooseTheEntry(running, 200, 150)) << "the menu opens after the message before";
+        ASSERT_TRUE(running.heldAfterTheMessage()) << "the program stops after the message";
+        running.pointAt(20, 20);
+        clickButton(running.connection(), 3);
+        EXPECT_TRUE(waitUntilThePointerIsFree(running.connection()));
+        running.goOn();
+        // Asked at the program's next frame, until one after the message.
+        std::optional<RunningProgram::ProbeReport> report;
+        waitUntil([&] { return !(report = running.probeReport(10)) || report->messages >= answered; }, 20);
+        ASSERT_TRUE(report) << "the program drew no frame within 10 s: frozen by the message";
+        ASSERT_EQ(report->messages, answered) << "the entry's message answered, and a frame drawn after it";
+        EXPECT_EQ(messageWindow(running.connection()), 0u) << "the message is never shown";
+        EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) != 0; }, 5))
+            << "the right click given after the message opens the menu";
+        // Released on its corner, the menu stays until a click elsewhere.
+        running.pointAt(600, 450);
+        clickButton(running.connection(), 1);
+        ASSERT_TRUE(waitUntil([&] { return openMenu(running.connection()) == 0; }, 5)) << "the menu closes";
+        if (answered % 2 == 1)
+            EXPECT_TRUE(teapotStaysInTheMiddle(running)) << "the chase view, set up after the message";
+        else
+            EXPECT_TRUE(showsScene(running, standardCamera())) << "the standard view, set up after the message";
+    }
+    running.pointAt(35, 35);
+    clickButton(running.connection(), 2);
+    EXPECT_TRUE(showsScene(running, aimedCamera(35, 35))) << "the middle button aims after the messages";
+    XSetInputFocus(running.connection(), running.window, RevertToPointerRoot, CurrentTime);
+    tapKey(running.connection(), XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(10), 0) << "Escape ends it after the messages";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MessagesAnsweredUnseen, ::testing::Values("bare", "openbox"),
+                         [](const ::testing::TestParamInfo<std::string>& desktop) { return desktop.param; });
+
+// Started iconic, the window stays unmapped until the user opens it: the
+// program goes on with its start all the same (its window gets the
+// program's title for the task bar), and draws once it is opened.
+class StartedIconic : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StartedIconic, TheProgramStartsAndDrawsOnceTheWindowIsOpened)
+{
+    Launch launch = Launch::with({"-iconic"});
+    launch.windowManager = GetParam();
+    RunningProgram running(launch);
+    Display* x = running.connection();
+    Window window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = programWindow(x)) != 0; }, 20))
+        << "the program's title set on its window while it is iconic; the program "
+        << (running.program->running() ? "runs" : "ended, saying: " + running.output());
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    EXPECT_NE(attributes.map_state, IsViewable) << "the window manager keeps it iconic";
+    askWindowManagerToActivate(x, window);
+    ASSERT_TRUE(running.waitForWindow()) << "opened, it is drawn";
+    EXPECT_TRUE(showsScene(running, standardCamera()));
+    XSetInputFocus(x, running.window, RevertToPointerRoot, CurrentTime);
+    tapKey(x, XK_Escape);
+    EXPECT_EQ(running.program->waitForExit(10), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StartedIconic, ::testing::Values("openbox", "metacity"),
                          [](const ::testing::TestParamInfo<std::string>& manager) { return manager.param; });
 
 // The processes whose parent is `pid`.

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +107,44 @@ TEST_P(OnAScaledDesktop, TheMiddleButtonAimsAtTheSamePlaceOfTheWindowAsAt100Perc
     EXPECT_TRUE(showsScene(running, standardCamera())) << "resizing brings the standard view back";
 }
 
+// The desktop's scale wherever it keeps it: in the screen's own resources,
+// which come on top of the display's (xrdb -screen), or in the display's
+// with screen resources that say nothing of it. The window and its menu
+// are as large as where it is in the display's alone.
+TEST_P(OnAScaledDesktop, TheScaleIsReadWhereverTheDesktopKeepsIt)
+{
+    const auto menuSize = [](const RunningProgram& running) {
+        const Window menu = openMenuAt(running, 200, 150, 10);
+        const Geometry size = menu ? geometryOf(running.connection(), menu) : Geometry{};
+        releaseButton(running.connection(), 3);
+        return std::pair{size.width, size.height};
+    };
+    RunningProgram reference(onADesktopAt(dpi()));
+    ASSERT_TRUE(reference.waitForWindow());
+    const std::pair referenceMenu = menuSize(reference);
+    ASSERT_GT(referenceMenu.first, 0) << "the menu opens";
+    const std::string scaleResource = "Xft.dpi:\t" + std::to_string(dpi()) + "\n";
+    struct Case {
+        const char* where;
+        int displayDpi;
+        std::string screenResources;
+    };
+    const Case cases[] = {
+        {"the screen's own resources", 96, "Xft.antialias:\t1\n" + scaleResource},
+        {"the display's, the screen's own saying nothing of it", dpi(), "Xft.antialias:\t1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Launch launch = onADesktopAt(c.displayDpi);
+        launch.screenResources = c.screenResources;
+        RunningProgram running(launch);
+        ASSERT_TRUE(running.waitForWindow());
+        EXPECT_EQ(running.geometry(),
+                  (Geometry{0, 0, int(std::lround(640 * scale())), int(std::lround(480 * scale()))}));
+        EXPECT_EQ(menuSize(running), referenceMenu) << "the menu's width and height";
+    }
+}
+
 // Press, drag and release, and two clicks, choose the entry anywhere in
 // it, up to its edges at this size.
 TEST_P(OnAScaledDesktop, TheMenuChoosesItsEntryUpToItsEdges)
@@ -148,13 +187,17 @@ TEST_P(OnAScaledDesktop, TheMenuChoosesItsEntryUpToItsEdges)
 
 // A size from -geometry is one at 100 %, and scales as the window's own
 // does; a place is where X11 puts windows, in the display's pixels, from
-// the screen's left and top edges or its right and bottom ones.
+// the screen's left and top edges or its right and bottom ones, the last
+// -geometry counting, as GLUT takes it; the scale is that of the display
+// the window is on, named by -display too.
 TEST_P(OnAScaledDesktop, AGeometrysSizeScalesAndItsPlaceStays)
 {
     const auto scaled = [&](int length) { return int(std::lround(length * scale())); };
     struct Case {
         std::vector<std::string> options;
         Geometry geometry;
+        bool onTheScreen = true; // wholly, so that its picture can be taken
+        bool displayOption = false;
     };
     const Case cases[] = {
         {{"-geometry", "320x240+50+60"}, {50, 60, scaled(320), scaled(240)}},
@@ -163,17 +206,32 @@ TEST_P(OnAScaledDesktop, AGeometrysSizeScalesAndItsPlaceStays)
         // In the screen's bottom right corner, whose size scales too.
         {{"-geometry", "-0-0"}, {scaled(640), scaled(544), scaled(640), scaled(480)}},
         {{"-geometry", "320x240-10+20"}, {scaled(960) - 10, 20, scaled(320), scaled(240)}},
+        {{"-geometry", "320x240+10-20"}, {10, scaled(784) - 20, scaled(320), scaled(240)}},
+        {{"-geometry", "320x240+10+20", "-geometry", "320x240-10-20"},
+         {scaled(960) - 10, scaled(784) - 20, scaled(320), scaled(240)}},
+        // Larger than the screen, from its bottom right corner: partly off
+        // it, above and left of its top left corner.
+        {{"-geometry", "1400x1100-0-0"}, {scaled(-120), scaled(-76), scaled(1400), scaled(1100)}, false},
+        // DISPLAY unset: the display is the one -display names.
+        {{}, {0, 0, scaled(640), scaled(480)}, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.options));
+        SCOPED_TRACE(::testing::PrintToString(c.options) + (c.displayOption ? " -display" : ""));
         Launch launch = onADesktopAt(dpi(), c.options);
         launch.probe = true;
+        launch.displayOption = c.displayOption;
         RunningProgram running(launch);
-        ASSERT_TRUE(running.waitForWindow());
+        // Found before it is drawn: a window partly off the screen has no
+        // picture to wait for.
+        ASSERT_TRUE(waitUntil([&] { return (running.window = programWindow(running.connection())) != 0; }, 20))
+            << "no window; the program said: " << running.output();
         EXPECT_TRUE(waitUntil([&] { return running.geometry() == c.geometry; }, 5))
             << ::testing::PrintToString(running.geometry());
         EXPECT_EQ(running.askProbe().mapped, written(c.geometry)) << "shown there at that size";
-        EXPECT_TRUE(showsScene(running, standardCamera()));
+        if (c.onTheScreen) {
+            ASSERT_TRUE(running.waitForWindow());
+            EXPECT_TRUE(showsScene(running, standardCamera()));
+        }
     }
 }
 

@@ -343,7 +343,17 @@ TEST(Robustness, SurvivesTwentyThousandRandomInputEvents)
     }
     running.pointAt(320, 240);
     tapKey(running.connection(), XK_Escape);
-    EXPECT_EQ(running.program->waitForExit(20), 0);
+    if (running.program->waitForExit(20) == -1) {
+        // Whether it took the Escape and is stuck on its way out, or never
+        // took it.
+        const std::string threads = running.program->threads();
+        const Picture stuck = running.picture();
+        const bool drawing = waitUntil([&] { return countDifferences(stuck, running.picture()) > 100; }, 5);
+        ADD_FAILURE() << "not ended 20 s after Escape; it " << (drawing ? "still draws" : "no longer draws")
+                      << ", message up: " << (messageWindow(running.connection()) != 0) << ", its threads: " << threads;
+        return;
+    }
+    EXPECT_EQ(running.program->waitForExit(0), 0);
 }
 
 TEST(Robustness, SanitizersFindNothingWhileAimingAndChasing)

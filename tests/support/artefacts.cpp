@@ -28,7 +28,8 @@ std::string artefact(const std::string& name, const std::string& extension)
 
 std::string testFile(const std::string& extension)
 {
-    return fileName(std::string(currentTest().test_suite_name()) + "." + currentTest().name() + extension);
+    return fileName(std::string(currentTest().test_suite_name()) + "." + currentTest().name() + "-" +
+                    std::to_string(getpid()) + extension);
 }
 
 std::string runLog(const std::string& name)

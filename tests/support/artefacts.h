@@ -7,7 +7,10 @@
 
 // "<test>-<name><extension>" for the current test, such as a screenshot.
 std::string artefact(const std::string& name, const std::string& extension = ".png");
-// "<suite>.<test><extension>" for the current test: one file of its kind per test.
+// "<suite>.<test>-<pid><extension>" for the current test: one file of its
+// kind per test and run, so that two runs of the suite from one build folder
+// (or of one test) never write or truncate each other's files, as the log
+// of what a program printed or its probe's questions and answers.
 std::string testFile(const std::string& extension);
 // "<test>-<name>-<when this run began>.log", for what a command printed: each
 // run keeps its own, so that a failure's words outlive the next run.

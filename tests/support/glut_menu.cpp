@@ -217,7 +217,8 @@ std::vector<std::vector<Letter>> labelLetters(const Picture& menu, double scale)
     return ::testing::AssertionSuccess();
 }
 
-int labelHeight(const Picture& menu, double scale)
+// The highest and the lowest row of the label's ink.
+std::pair<int, int> labelRows(const Picture& menu, double scale)
 {
     int top = menu.height, bottom = -1;
     for (const std::vector<Letter>& word : labelLetters(menu, scale))
@@ -225,14 +226,32 @@ int labelHeight(const Picture& menu, double scale)
             top = std::min(top, letter.top);
             bottom = std::max(bottom, letter.bottom);
         }
+    return {top, bottom};
+}
+
+int labelHeight(const Picture& menu, double scale)
+{
+    const auto [top, bottom] = labelRows(menu, scale);
     return bottom - top + 1;
 }
 
 void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale)
 {
-    EXPECT_NEAR(menu.height, unscaled.height * scale, 1.5);
-    EXPECT_NEAR(menu.width, unscaled.width * scale, 2.5);
+    // freeglut's menu of one entry is its label's line (the font's height)
+    // and width, with a margin or a bevel of 2 pixels three times down it
+    // and four times across it at 100 %.
+    constexpr int edge = 2;
+    EXPECT_EQ(menu.height, scaled(unscaled.height - 3 * edge, scale) + 3 * scaled(edge, scale))
+        << "the menu at 100 % is " << unscaled.height << " pixels tall";
+    EXPECT_EQ(menu.width, scaled(unscaled.width - 4 * edge, scale) + 4 * scaled(edge, scale))
+        << "the menu at 100 % is " << unscaled.width << " pixels wide";
     EXPECT_NEAR(labelHeight(menu, scale), labelHeight(unscaled) * scale, 1);
+    // Where the label's ink begins and ends down the entry, as at 100 %.
+    const auto [top, bottom] = labelRows(menu, scale);
+    const auto [unscaledTop, unscaledBottom] = labelRows(unscaled, 1);
+    EXPECT_NEAR(top, unscaledTop * scale, 1) << "the label's highest row (" << unscaledTop << " at 100 %)";
+    EXPECT_NEAR(bottom + 1, (unscaledBottom + 1) * scale, 1)
+        << "the row below the label's lowest (" << unscaledBottom + 1 << " at 100 %)";
     EXPECT_TRUE(lettersScaled(menu, unscaled, scale));
     EXPECT_EQ(pixelsOfOtherColours(menu, unscaled), 0) << "pixels of colours the menu at 100 % does not have";
 }
@@ -275,14 +294,13 @@ bool showsItsEntry(Display* display, Window menu, const MenuPaper& paper, bool l
         3);
 }
 
-Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot,
-                        double patience)
+bool chooseTheEntry(const RunningProgram& running, int column, int row, const std::string& screenshot, double patience)
 {
     Display* x = running.connection();
     const Window menu = openMenuAt(running, column, row, patience);
     if (!menu) {
         releaseButton(x, 3);
-        return 0;
+        return false;
     }
     const Geometry entry = geometryOf(x, menu);
     Rgb paper{};
@@ -300,7 +318,15 @@ Window chooseChaseEntry(const RunningProgram& running, int column, int row, cons
         savePng(screen(x), artefact(screenshot));
     }
     releaseButton(x, 3);
+    return true;
+}
+
+Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot,
+                        double patience)
+{
+    if (!chooseTheEntry(running, column, row, screenshot, patience))
+        return 0;
     Window message = 0;
-    waitUntil([&] { return (message = messageWindow(x)) != 0; }, patience);
+    waitUntil([&] { return (message = messageWindow(running.connection())) != 0; }, patience);
     return message;
 }

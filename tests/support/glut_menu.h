@@ -54,8 +54,9 @@ int labelHeight(const Picture& menu, double scale = 1);
 ::testing::AssertionResult lettersScaled(const Picture& menu, const Picture& unscaled, double scale);
 // Expects `menu`, drawn at `scale`, to be `unscaled` (the same menu at
 // 100 %) as many times as large in whole pixels (each length rounded up on
-// its own), its letters with it, and sharp: in the 100 % menu's colours
-// alone (the letters, the paper, the bevel), none in between as a
+// its own: the label's line and width, each margin and bevel), its letters
+// with it, its label as high up in it, and sharp: in the 100 % menu's
+// colours alone (the letters, the paper, the bevel), none in between as a
 // stretched picture would have.
 void expectMenuScaledFrom(const Picture& menu, const Picture& unscaled, double scale);
 
@@ -71,11 +72,14 @@ extern const MenuPaper windowsMenuPaper;
 // 3 seconds.
 bool showsItsEntry(Display* display, Window menu, const MenuPaper& paper, bool lit);
 
-// Opens the menu with a right press at (column, row) of the window, chooses
-// its entry by dragging onto it and releasing, and returns the message this
-// brings up (0 if none came). It waits up to `patience` seconds for the menu
-// and as long again for the message. Given a `screenshot` name, it also
+// Opens the menu with a right press at (column, row) of the window and
+// chooses its entry by dragging onto it and releasing; false if no menu
+// opened within `patience` seconds. Given a `screenshot` name, it also
 // checks that the menu shows its label with every letter and that the entry
 // lights up while the pointer is dragged onto it, and saves a screenshot.
+bool chooseTheEntry(const RunningProgram& running, int column, int row, const std::string& screenshot = "",
+                    double patience = 10);
+// Chooses the entry so and returns the message this brings up (0 if none
+// came), waiting as long again for the message as for the menu.
 Window chooseChaseEntry(const RunningProgram& running, int column, int row, const std::string& screenshot = "",
                         double patience = 10);

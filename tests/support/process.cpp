@@ -1,9 +1,11 @@
 #include "process.h"
 
+#include "artefacts.h"
 #include "waiting.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,29 @@ void Process::stop()
         kill(pid_, SIGTERM);
         waitForExit(30);
     }
+}
+
+std::string Process::threads() const
+{
+    std::string all;
+    const std::string task = "/proc/" + std::to_string(pid_) + "/task";
+    DIR* folder = opendir(task.c_str());
+    while (const dirent* entry = folder ? readdir(folder) : nullptr) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string thread = task + "/" + entry->d_name;
+        std::string name = readFile(thread + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        // The state follows the name, which is in parentheses.
+        const std::string stat = readFile(thread + "/stat");
+        const std::size_t end = stat.rfind(") ");
+        const std::string state = end == std::string::npos ? "?" : stat.substr(end + 2, 1);
+        all += (all.empty() ? "" : "; ") + name + " " + state + " " + readFile(thread + "/wchan");
+    }
+    if (folder)
+        closedir(folder);
+    return all;
 }
 
 std::vector<std::string> currentEnvironment()

@@ -26,6 +26,10 @@ public:
     int waitForExit(double seconds);
     // Asks it to end (SIGTERM), as a session ending does, and waits for it.
     void stop();
+    // What each of its threads is doing, as the kernel tells: its name, its
+    // state and where in the kernel it waits ("gmain S do_sys_poll"), for a
+    // failure's words when it does not end; empty once it has ended.
+    std::string threads() const;
 
 private:
     pid_t pid_ = -1;

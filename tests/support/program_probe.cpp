@@ -9,12 +9,16 @@
 // program's keyboard handler: those whose text it reads (XLookupString), and
 // finds some (keys without text, Shift or F1, go to the special-key handler).
 // The program is the ordinary binary; only those Xlib calls and GLX's
-// swap, which GLUT calls every frame, are wrapped, and the call by which the
-// program lets the X server stop keeping its window's covered contents,
-// which it makes as soon as a message is off the screen, before it takes up
-// its input again: while the file MIRABUZ_PROBE.hold exists, the program
+// swap, which GLUT calls every frame, are wrapped, with GTK's run of a
+// dialog, and the call by which the program lets the X server stop keeping
+// its window's covered contents, which it makes as a menu closes and as
+// soon as a message is off the screen, before it takes up its input again:
+// after a message, while the file MIRABUZ_PROBE.hold exists, the program
 // waits there, having written MIRABUZ_PROBE.held, so that a test can give
-// it input that late, as a busy machine would. When the file
+// it input that late, as a busy machine would. While the file
+// MIRABUZ_PROBE.unseen exists, GTK's gtk_dialog_run answers each message
+// with OK at once, without ever showing it, as the quickest user or a
+// dialog that GTK has not yet sent to the X server would. When the file
 // MIRABUZ_PROBE.request exists, the next swap writes the answer to
 // MIRABUZ_PROBE and removes the request:
 //
@@ -26,6 +30,7 @@
 //     firstFrame <width>x<height>
 //     mapped <width>x<height>+<x>+<y>
 //     keys <key presses handed on to the keyboard handler>
+//     messages <answered so far, seen or not>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,9 +52,11 @@ std::mutex claimedLock;
 std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
 GLint firstViewport[4] = {};
-std::string mapped = "none"; // the first window mapped: GLUT's main window
+std::string mapped = "none";  // the first window mapped: GLUT's main window
 Window mainWindow = 0;
-std::size_t keys = 0; // key presses given to the main window that GLUT found text in
+std::size_t keys = 0;         // key presses given to the main window that GLUT found text in
+int messages = 0;             // answered, on GLUT's one thread
+bool messageAnswered = false; // since the covered contents were last let go
 
 template <typename Function> Function next(const char* name)
 {
@@ -83,9 +90,9 @@ void answerRequest()
         getrusage(RUSAGE_SELF, &usage);
         std::fprintf(file,
                      "heap %zu\neventData %zu\nlocale %s\nframes %zu\npageFaults %ld\nfirstFrame %dx%d\nmapped %s\n"
-                     "keys %zu\n",
+                     "keys %zu\nmessages %d\n",
                      mallinfo2().uordblks, claimedCount(), std::setlocale(LC_ALL, nullptr), frames, usage.ru_minflt,
-                     firstViewport[2], firstViewport[3], mapped.c_str(), keys);
+                     firstViewport[2], firstViewport[3], mapped.c_str(), keys, messages);
         std::fclose(file);
         // Whole or not at all, for the test that waits for it.
         std::rename(partial.c_str(), probeFile("").c_str());
@@ -140,9 +147,23 @@ int XChangeWindowAttributes(Display* display, Window window, unsigned long mask,
     static const auto real =
         next<int (*)(Display*, Window, unsigned long, XSetWindowAttributes*)>("XChangeWindowAttributes");
     const int result = real(display, window, mask, attributes);
-    if ((mask & CWBackingStore) != 0 && attributes->backing_store == NotUseful)
-        holdWhileAsked();
+    if ((mask & CWBackingStore) != 0 && attributes->backing_store == NotUseful) {
+        if (messageAnswered)
+            holdWhileAsked();
+        messageAnswered = false;
+    }
     return result;
+}
+
+// GTK's, for a dialog of any kind: its response (GTK_RESPONSE_OK is -5).
+int gtk_dialog_run(void* dialog)
+{
+    static const auto real = next<int (*)(void*)>("gtk_dialog_run");
+    constexpr int answeredOk = -5;
+    const int response = exists(probeFile(".unseen")) ? answeredOk : real(dialog);
+    ++messages;
+    messageAnswered = true;
+    return response;
 }
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable)

@@ -30,6 +30,14 @@ void setDesktopDpi(Display* display, int dpi)
     XSync(display, False);
 }
 
+// What xrdb -screen leaves on the screen's root window.
+void setScreenResources(Display* display, const std::string& resources)
+{
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "SCREEN_RESOURCES", False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.c_str()), int(resources.size()));
+    XSync(display, False);
+}
+
 } // namespace
 
 Launch Launch::with(std::vector<std::string> options, std::vector<std::string> serverOptions)
@@ -45,6 +53,8 @@ RunningProgram::RunningProgram(const Launch& launch)
 {
     if (launch.desktopDpi != 96)
         setDesktopDpi(display.display(), launch.desktopDpi);
+    if (!launch.screenResources.empty())
+        setScreenResources(display.display(), launch.screenResources);
     if (!launch.windowManager.empty())
         windowManager = std::make_unique<WindowManager>(display, launch.windowManager);
     std::vector<std::string> argv = {launch.binary.empty() ? MIRABUZ_BINARY : launch.binary};
@@ -58,18 +68,33 @@ RunningProgram::RunningProgram(const Launch& launch)
             environment = currentEnvironment();
         environment->push_back(std::string("LD_PRELOAD=") + PROGRAM_PROBE);
         environment->push_back("MIRABUZ_PROBE=" + probePath());
+        // What an earlier run of the same test may have left asked.
+        for (const char* ending : {".hold", ".held", ".unseen", ".request"})
+            std::remove((probePath() + ending).c_str());
     }
     program = std::make_unique<Process>(argv, displayVariable, outputPath(), environment ? &*environment : nullptr);
 }
 
 RunningProgram::ProbeReport RunningProgram::askProbe() const
 {
+    const std::optional<ProbeReport> answer = probeReport(10);
+    if (!answer || answer->heap < 0)
+        throw std::runtime_error("the program's probe did not answer within 10 seconds");
+    return *answer;
+}
+
+std::optional<RunningProgram::ProbeReport> RunningProgram::probeReport(double seconds) const
+{
     const std::string report = probePath();
     std::remove(report.c_str());
     if (FILE* request = std::fopen((report + ".request").c_str(), "w"))
         std::fclose(request);
+    if (!waitUntil([&] { return !readFile(report).empty(); }, seconds)) {
+        // Not left for a later frame to answer in another question's place.
+        std::remove((report + ".request").c_str());
+        return std::nullopt;
+    }
     ProbeReport answer;
-    waitUntil([&] { return !readFile(report).empty(); }, 10);
     std::istringstream fields(readFile(report));
     std::string name;
     while (fields >> name)
@@ -89,8 +114,8 @@ RunningProgram::ProbeReport RunningProgram::askProbe() const
             fields >> answer.mapped;
         else if (name == "keys")
             fields >> answer.keys;
-    if (answer.heap < 0)
-        throw std::runtime_error("the program's probe did not answer within 10 seconds");
+        else if (name == "messages")
+            fields >> answer.messages;
     return answer;
 }
 
@@ -106,6 +131,12 @@ bool RunningProgram::heldAfterTheMessage() const
 }
 
 void RunningProgram::goOn() const { std::remove((probePath() + ".hold").c_str()); }
+
+void RunningProgram::answerMessagesUnseen() const
+{
+    if (FILE* unseen = std::fopen((probePath() + ".unseen").c_str(), "w"))
+        std::fclose(unseen);
+}
 
 ::testing::AssertionResult RunningProgram::waitForWindow(double seconds)
 {

@@ -40,6 +40,9 @@ struct Launch {
     // it to X11 programs: Xft.dpi in the display's resources, as
     // `xrdb -merge` leaves it.
     int desktopDpi = 96;
+    // The screen's own resources, as `xrdb -screen` leaves them
+    // (SCREEN_RESOURCES), which come on top of the display's; none if empty.
+    std::string screenResources;
 
     static Launch with(std::vector<std::string> options, std::vector<std::string> serverOptions = {});
 };
@@ -58,8 +61,11 @@ public:
         std::string firstFrame; // the size the first frame was drawn at, "640x480"
         std::string mapped;     // the window's when it was first shown, "640x480+0+0"
         long keys = -1;         // key presses GLUT handed on to the program's keyboard handler
+        long messages = -1;     // answered so far, shown or not
     };
     ProbeReport askProbe() const;
+    // The same, or none if the program draws no frame within `seconds`.
+    std::optional<ProbeReport> probeReport(double seconds) const;
     // With the probe: the program stops once it has taken its next message
     // off the screen, before it takes up its input again, until goOn(), as
     // a program kept waiting by a busy machine would.
@@ -67,6 +73,9 @@ public:
     // Whether it has stopped there, within 10 seconds.
     bool heldAfterTheMessage() const;
     void goOn() const;
+    // With the probe: from now on each message is answered with OK at once,
+    // never shown.
+    void answerMessagesUnseen() const;
 
     // Waits for the main window and its first frame. If none comes, says
     // what there is instead (whether the program runs, what it printed, the

@@ -1,6 +1,9 @@
 // The Windows desktop layer, cross-built and run under Wine: its swap sync
-// against a recorder of the WGL calls it makes, and the size it gives its
-// window when the window moves to a display of another scale. WGL is played
+// against a recorder of the WGL calls it makes, the size it gives its
+// window when the window moves to a display of another scale, and the scale
+// it takes from a display set below 100 % (the test sets Windows to 72 dots
+// per inch, and this program is aware of the scale, as mirabuz.exe is, so
+// that Windows tells it the display's own). WGL is played
 // by the test, so what the program asks of the driver is seen exactly.
 // Windows' own functions are reached through their import pointers
 // (__imp_...), which this program fills in instead of linking opengl32.dll.
@@ -52,22 +55,34 @@ void expect(const std::string& what, const std::vector<std::string>& expected)
     }
 }
 
+// A window of a class of its own, as freeglut makes its windows; none
+// without a display.
+HWND glutLikeWindow()
+{
+    static ATOM glutClass = 0;
+    if (!glutClass) {
+        WNDCLASSA description{};
+        description.lpfnWndProc = DefWindowProcA; // freeglut's procedure, which ours wraps
+        description.hInstance = GetModuleHandleA(nullptr);
+        description.lpszClassName = "GLUT-like";
+        glutClass = RegisterClassA(&description);
+    }
+    const HWND window = CreateWindowExA(0, "GLUT-like", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                                        GetModuleHandleA(nullptr), nullptr);
+    if (!window) {
+        std::printf("FAILED: no window (is there a display?)\n");
+        ++failures;
+    }
+    return window;
+}
+
 // Windows suggests a window's new place and size when it moves to a display
 // of another scale (WM_DPICHANGED); the layer takes exactly that.
 void expectTheSuggestedSize()
 {
-    WNDCLASSA glutClass{};
-    glutClass.lpfnWndProc = DefWindowProcA; // freeglut's procedure, which ours wraps
-    glutClass.hInstance = GetModuleHandleA(nullptr);
-    glutClass.lpszClassName = "GLUT-like";
-    RegisterClassA(&glutClass);
-    const HWND window = CreateWindowExA(0, "GLUT-like", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
-                                        glutClass.hInstance, nullptr);
-    if (!window) {
-        std::printf("FAILED: no window to move (is there a display?)\n");
-        ++failures;
+    const HWND window = glutLikeWindow();
+    if (!window)
         return;
-    }
     currentDc = GetDC(window);
     desktop::showWindowTitle("Mirabuz"); // the layer takes over the window's messages
     RECT suggested{50, 60, 50 + 960, 60 + 720};
@@ -86,6 +101,31 @@ void expectTheSuggestedSize()
     DestroyWindow(window);
 }
 
+// A display set below 100 % counts as at 100 %: a window no smaller than it
+// was made for, its points in logical pixels as given.
+void expectAScaleBelow100PercentTakenAs100Percent()
+{
+    const HWND window = glutLikeWindow();
+    if (!window)
+        return;
+    using GetDpiForWindow = UINT(WINAPI*)(HWND);
+    const auto dpiForWindow = reinterpret_cast<GetDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT given = dpiForWindow ? dpiForWindow(window) : 0;
+    currentDc = GetDC(window);
+    const int logical = desktop::logicalPixels(639);
+    if (given != 72) {
+        std::printf("FAILED: Windows gives the window %u dots per inch, the test set 72\n", given);
+        ++failures;
+    } else if (logical != 639) {
+        std::printf("FAILED: at 72 dots per inch the window's pixel 639 is logical pixel %d, 639 at 100 %%\n", logical);
+        ++failures;
+    }
+    ReleaseDC(window, currentDc);
+    currentDc = nullptr;
+    DestroyWindow(window);
+}
+
 } // namespace
 
 extern "C" {
@@ -97,6 +137,7 @@ HDC(WINAPI* __imp_wglGetCurrentDC)() = getCurrentDc;
 
 int main()
 {
+    SetProcessDPIAware();
     struct Case {
         const char* what;
         bool offered;
@@ -115,6 +156,7 @@ int main()
         expect(c.what, c.calls);
     }
     expectTheSuggestedSize();
+    expectAScaleBelow100PercentTakenAs100Percent();
     if (failures == 0)
         std::printf("Windows desktop layer: every check passed\n");
     return failures;

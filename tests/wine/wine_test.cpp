@@ -342,13 +342,15 @@ TEST(Windows, TheKeysBelongToTheOpenMenuAndTheContextMenuKeysOpenIt)
 }
 
 // The Windows desktop layer asks the driver for swaps synced to the
-// display, against a recorder of WGL, and takes the size Windows suggests
-// when its window moves to a display of another scale
+// display, against a recorder of WGL, takes the size Windows suggests when
+// its window moves to a display of another scale, and takes a display set
+// below 100 % (72 dots per inch) as one at 100 %
 // (tests/windows/desktop_win_test.cpp).
 TEST(Windows, DesktopLayerAsksWglForSwapSyncAndTakesTheSuggestedSize)
 {
     WinePrefix prefix;
     ASSERT_TRUE(prefix.booted()) << prefix.boot();
+    ASSERT_TRUE(WinePrefix::setDpi(72));
     const VirtualDisplay display;
     EXPECT_EQ(WinePrefix::run({"wine", DESKTOP_WIN_TEST}, "desktop", display.name()), 0);
     const std::string output = readFile(WinePrefix::lastLog());
