@@ -52,7 +52,7 @@ std::mutex claimedLock;
 std::size_t frames = 0;  // swaps, counted on GLUT's one thread
 std::set<void*> claimed; // the data of events claimed and not yet freed
 GLint firstViewport[4] = {};
-std::string mapped = "none";  // the first window mapped: GLUT's main window
+std::string mapped = "none"; // the first window mapped: GLUT's main window
 Window mainWindow = 0;
 std::size_t keys = 0;         // key presses given to the main window that GLUT found text in
 int messages = 0;             // answered, on GLUT's one thread
