@@ -12,8 +12,14 @@ in the same run:
   scripts/bench.sh), as a ratio;
 - what a frame hands WebGL in steady state, after the opening: the bytes
   given to bufferData, bufferSubData and the texture uploads;
-- the page's script per frame: the time spent in its animation-frame
-  callback, where it does all its work.
+- the time per frame of the main thread that runs the page's script (the
+  scheduler's count for that thread, to the nanosecond: the browsers tell
+  the page the time to a millisecond or a tenth of one only, far coarser
+  than a frame's script), as it is and, for a while after, with the page's
+  draw calls left out, which tells their share: in WebKitGTK a draw call
+  runs Mesa's vertex stage on that thread before it returns, which is the
+  drawing, not the page's script. The scene's share is what the page takes
+  beyond the page that only clears.
 
     web_bench.py PAGE DESKTOP_CPU_MS_PER_FRAME [SECONDS] [--before OTHER_PAGE]
 
@@ -24,15 +30,7 @@ Frames are counted from the page's own WebGL calls (each frame clears
 once); CPU time is read from /proc for the browser and every process it has
 started, over the same interval, after a warm-up. Browsers draw at the
 display's refresh (60 frames a second here), so the figure is CPU per
-frame, not frames per second.
-
-Firefox and WebKitGTK tell the time to a millisecond only (Chromium to a
-tenth of one), far coarser than a frame's script. So each callback timed
-starts on a tick of the clock, and the wait from its end to the next tick
-is counted in turns of the waiting loop, whose length is calibrated against
-whole ticks: the callback took the ticks between, less that wait. The
-frames timed are the browser's own, paced as it paces them for any user;
-they are timed apart from the CPU interval, which the waiting would swell."""
+frame, not frames per second."""
 
 import os
 import sys
@@ -42,10 +40,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from browser import ENGINES, launch  # noqa: E402
 
 # Runs before the page's scripts: counts cleared frames and the bytes handed
-# to WebGL, and times the page's animation-frame callbacks once asked to.
+# to WebGL, and leaves the page's draws out when asked to.
 WATCH = """
 (() => {
-  const watch = window.__bench = {cleared: 0, bytes: 0, timing: 0, timed: 0, script: 0, tickMs: 0};
+  const watch = window.__bench = {cleared: 0, bytes: 0, drawsLeftOut: false};
   const gl = WebGLRenderingContext.prototype;
   const clear = gl.clear;
   gl.clear = function(mask) { ++watch.cleared; return clear.call(this, mask); };
@@ -61,30 +59,12 @@ WATCH = """
     const call = gl[name];
     gl[name] = function(...args) { watch.bytes += sizeOf(data(args)); return call.apply(this, args); };
   }
-  // The clock's next tick, and the turns of the loop that waited for it.
-  const nextTick = () => {
-    const from = performance.now();
-    let now = from, turns = 0;
-    while (now == from) { now = performance.now(); ++turns; }
-    return [now, turns];
-  };
-  // How long a turn of the waiting loop takes: whole ticks, counted.
-  watch.calibrate = () => {
-    let [start] = nextTick(), turns = 0, end = start;
-    while (end - start < 50) { const [now, waited] = nextTick(); end = now; turns += waited; }
-    watch.turnMs = (end - start) / turns;
-    return watch.turnMs;
-  };
-  const frame = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = callback => frame(time => {
-    if (!watch.timing) return callback(time);
-    --watch.timing;
-    const [start] = nextTick();
-    callback(time);
-    const [end, turns] = nextTick();
-    watch.script += end - start - turns * watch.turnMs;
-    ++watch.timed;
-  });
+  // Whether the page's draws are left out (it draws nothing then), so that
+  // the time WebGL's draw calls take is told from the page's own.
+  for (const name of ['drawArrays', 'drawElements']) {
+    const draw = gl[name];
+    gl[name] = function(...args) { if (!watch.drawsLeftOut) return draw.apply(this, args); };
+  }
 })();
 """
 # Its context as the page's GLUT asks for the program's window (RGBA with a
@@ -96,9 +76,26 @@ CLEAR_ONLY = ("data:text/html,<canvas id=c width=640 height=480></canvas><script
               " requestAnimationFrame(frame); })();</script>")
 TICKS = os.sysconf("SC_CLK_TCK")
 WHERE = {"chromium": "headless, SwiftShader", "firefox": "Xvfb, llvmpipe", "webkit": "Xvfb, llvmpipe"}
-# Frames whose callbacks are timed, and the seconds they may take at most.
-TIMED_FRAMES = 600
-TIMED_SECONDS = 60
+# The processes in which each engine runs a page's script: their main
+# threads run it (and do the browser's own work for the page).
+def runs_pages(engine, command):
+    if engine == "chromium":
+        return "--type=renderer" in command
+    if engine == "firefox":
+        return "-contentproc" in command and command[-1:] == ["tab"]
+    return os.path.basename(command[0]) == "WebKitWebProcess" if command else False
+
+
+# The processes in which each engine runs a page's script (their main
+# threads run it, and do the browser's own work for the page), by their
+# command lines, which Chromium and Firefox rewrite as one string.
+def runs_pages(engine, command):
+    words = " ".join(command).split()
+    if engine == "chromium":
+        return "--type=renderer" in words
+    if engine == "firefox":
+        return "-contentproc" in words and words[-1:] == ["tab"]
+    return bool(words) and os.path.basename(words[0]) == "WebKitWebProcess"
 
 
 def tree(root):
@@ -133,18 +130,36 @@ def cpu_seconds(pids):
     return total / TICKS
 
 
+def main_thread_seconds(engine, pids):
+    """The time on a CPU of the main threads of the processes that run the
+    engine's pages (the scheduler's own count, to the nanosecond)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as file:
+                command = [a.decode(errors="replace") for a in file.read().split(b"\0") if a]
+            if not runs_pages(engine, command):
+                continue
+            with open(f"/proc/{pid}/task/{pid}/schedstat") as file:
+                total += int(file.read().split()[0])
+        except OSError:
+            continue
+    return total / 1e9
+
+
 class Figures:
     """One page's figures in one browser."""
 
-    def __init__(self, version, rate, cpu_ms, x_ms, bytes_per_frame, script_ms):
+    def __init__(self, version, rate, cpu_ms, x_ms, bytes_per_frame, main_ms, bare_ms):
         self.version, self.rate, self.cpu_ms, self.x_ms = version, rate, cpu_ms, x_ms
-        self.bytes_per_frame, self.script_ms = bytes_per_frame, script_ms
+        self.bytes_per_frame, self.main_ms, self.bare_ms = bytes_per_frame, main_ms, bare_ms
 
 
 def measure(engine, url, seconds):
     """The figures for the page at `url`: frames a second, CPU milliseconds
     a frame of the browser's processes and of its X server (0 headless),
-    bytes handed to WebGL a frame and script milliseconds a frame."""
+    bytes handed to WebGL a frame, and milliseconds a frame of the main
+    thread that runs the page, as it is and with its draws left out."""
     with launch(engine, 800, 600) as browser:
         browser.open(url, before_load=WATCH)
         if not browser.wait_until("window.__bench.cleared > 60", 30):
@@ -154,24 +169,25 @@ def measure(engine, url, seconds):
         server = [browser.display.server] if hasattr(browser, "display") else []
 
         def sample():
-            return (browser.evaluate("[__bench.cleared, __bench.bytes]"), cpu_seconds(pids), cpu_seconds(server),
+            frames, handed = browser.evaluate("[__bench.cleared, __bench.bytes]")
+            return (frames, handed, cpu_seconds(pids), cpu_seconds(server), main_thread_seconds(engine, pids),
                     time.monotonic())
 
-        (frames0, bytes0), cpu0, x0, wall0 = sample()
+        frames0, bytes0, cpu0, x0, main0, wall0 = sample()
         time.sleep(seconds)
-        (frames1, bytes1), cpu1, x1, wall1 = sample()
-        frames = frames1 - frames0
-        browser.evaluate(f"(__bench.calibrate(), __bench.timing = {TIMED_FRAMES})")
-        if not browser.wait_until(f"__bench.timed >= {TIMED_FRAMES}", TIMED_SECONDS):
-            sys.exit(f"web_bench: {url[:40]}: {TIMED_FRAMES} frames not timed in {TIMED_SECONDS} s in"
-                     f" {browser.version}")
-        script_ms = browser.evaluate("__bench.script / __bench.timed")
+        frames1, bytes1, cpu1, x1, main1, wall1 = sample()
+        browser.evaluate("__bench.drawsLeftOut = true")
+        frames2, _, _, _, main2, _ = sample()
+        time.sleep(seconds)
+        frames3, _, _, _, main3, _ = sample()
         errors = browser.page_errors()
         version = browser.version
     if errors:
         sys.exit(f"web_bench: JavaScript errors on the page in {version}: {errors}")
+    frames = frames1 - frames0
     return Figures(version, frames / (wall1 - wall0), (cpu1 - cpu0) * 1000 / frames, (x1 - x0) * 1000 / frames,
-                   (bytes1 - bytes0) / frames, script_ms)
+                   (bytes1 - bytes0) / frames, (main1 - main0) * 1000 / frames,
+                   (main3 - main2) * 1000 / (frames3 - frames2))
 
 
 def main():
@@ -200,20 +216,24 @@ def main():
               f" {web.cpu_ms / desktop_ms:5.1f}   {web.x_ms:6.2f} ms {baseline.cpu_ms:7.2f} ms {scene_ms:7.2f} ms"
               f" {scene_ms / desktop_ms:5.1f}")
     print()
-    print(f"Handed to WebGL per frame after the opening, and the page's script per frame (its animation-frame"
-          f" callback, {TIMED_FRAMES} frames timed), beside the page that only clears")
-    heading = "  browser                       bytes/frame  script/frame  clear only: bytes  script  x clear only"
+    print("Handed to WebGL per frame after the opening, and the time per frame of the main thread that runs the"
+          " page's script (as it is, and with its draw calls left out); the scene's share: beyond the page that"
+          " only clears")
+    heading = ("  browser                       bytes/frame  main thread  without draws  clear only  scene  without"
+               " draws")
     if before:
-        heading += "   before: bytes/frame  script/frame  x clear only   script now / before"
+        heading += "   before: bytes/frame  scene  without draws   now / before: scene  without draws"
     print(heading)
     for engine in ENGINES:
         web, baseline = results[engine]["page"], results[engine]["clear only"]
-        line = (f"  {web.version:28}{web.bytes_per_frame:12.0f}  {web.script_ms:9.4f} ms  {baseline.bytes_per_frame:14.0f}"
-                f"  {baseline.script_ms:7.4f} ms {web.script_ms / baseline.script_ms:7.1f}")
+        scene, bare = web.main_ms - baseline.main_ms, web.bare_ms - baseline.main_ms
+        line = (f"  {web.version:28}{web.bytes_per_frame:12.0f} {web.main_ms:8.3f} ms {web.bare_ms:10.3f} ms"
+                f" {baseline.main_ms:8.3f} ms {scene:6.3f} ms {bare:7.3f} ms")
         if before:
             old = results[engine]["before"]
-            line += (f"   {old.bytes_per_frame:18.0f}  {old.script_ms:9.4f} ms {old.script_ms / baseline.script_ms:9.1f}"
-                     f"   {web.script_ms / old.script_ms:14.3f}")
+            old_scene, old_bare = old.main_ms - baseline.main_ms, old.bare_ms - baseline.main_ms
+            line += (f" {old.bytes_per_frame:17.0f} {old_scene:9.3f} ms {old_bare:7.3f} ms"
+                     f" {scene / old_scene:17.3f} {bare / old_bare:14.3f}")
         print(line)
 
 
