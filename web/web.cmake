@@ -58,6 +58,8 @@ target_link_options(mirabuz PRIVATE
     # only after trying to fetch it as a data: URL, a connection that the
     # page's policy refuses.
     -sSINGLE_FILE=1 -sWASM_ASYNC_COMPILATION=0 -sENVIRONMENT=web -sFILESYSTEM=0
+    # The smaller of emscripten's allocators: the page allocates little, once.
+    -sMALLOC=emmalloc
     -sEXPORTED_FUNCTIONS=_main,_webGlutCallMenu)
 # Debian 12's emcc finds Debian's acorn, for optimizing the JavaScript, only
 # on NODE_PATH.
