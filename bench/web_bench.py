@@ -12,14 +12,14 @@ in the same run:
   scripts/bench.sh), as a ratio;
 - what a frame hands WebGL in steady state, after the opening: the bytes
   given to bufferData, bufferSubData and the texture uploads;
-- the time per frame of the main thread that runs the page's script (the
-  scheduler's count for that thread, to the nanosecond: the browsers tell
-  the page the time to a millisecond or a tenth of one only, far coarser
-  than a frame's script), as it is and, for a while after, with the page's
-  draw calls left out, which tells their share: in WebKitGTK a draw call
-  runs Mesa's vertex stage on that thread before it returns, which is the
-  drawing, not the page's script. The scene's share is what the page takes
-  beyond the page that only clears.
+- the page's script per frame: the time of the main thread that runs it
+  (the scheduler's count for that thread, to the nanosecond: the browsers
+  tell the page the time to a millisecond or a tenth of one only, far
+  coarser than a frame's script), beyond what the same page's frames take
+  when for a while each only clears the canvas (its own frames held), as
+  it is and, for another while, with its draw calls left out, which tells
+  their share: in WebKitGTK a draw call runs Mesa's vertex stage on that
+  thread before it returns, which is the drawing, not the page's script.
 
     web_bench.py PAGE DESKTOP_CPU_MS_PER_FRAME [SECONDS] [--before OTHER_PAGE]
 
@@ -43,7 +43,7 @@ from browser import ENGINES, launch  # noqa: E402
 # to WebGL, and leaves the page's draws out when asked to.
 WATCH = """
 (() => {
-  const watch = window.__bench = {cleared: 0, bytes: 0, drawsLeftOut: false};
+  const watch = window.__bench = {cleared: 0, bytes: 0, drawsLeftOut: false, idle: false};
   const gl = WebGLRenderingContext.prototype;
   const clear = gl.clear;
   gl.clear = function(mask) { ++watch.cleared; return clear.call(this, mask); };
@@ -65,6 +65,16 @@ WATCH = """
     const draw = gl[name];
     gl[name] = function(...args) { if (!watch.drawsLeftOut) return draw.apply(this, args); };
   }
+  // While idle, the page's animation frames are held, and each frame of the
+  // browser's only clears the page's canvas, as the clear-only page does: the
+  // same page, less its script.
+  const frame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = callback => frame(function run(time) {
+    if (!watch.idle) return callback(time);
+    const context = document.querySelector('canvas').getContext('webgl');
+    context.clear(context.COLOR_BUFFER_BIT | context.DEPTH_BUFFER_BIT);
+    frame(run);
+  });
 })();
 """
 # Its context as the page's GLUT asks for the program's window (RGBA with a
@@ -150,16 +160,20 @@ def main_thread_seconds(engine, pids):
 class Figures:
     """One page's figures in one browser."""
 
-    def __init__(self, version, rate, cpu_ms, x_ms, bytes_per_frame, main_ms, bare_ms):
+    def __init__(self, version, rate, cpu_ms, x_ms, bytes_per_frame, main_ms, bare_ms, idle_ms):
         self.version, self.rate, self.cpu_ms, self.x_ms = version, rate, cpu_ms, x_ms
-        self.bytes_per_frame, self.main_ms, self.bare_ms = bytes_per_frame, main_ms, bare_ms
+        self.bytes_per_frame, self.main_ms, self.bare_ms, self.idle_ms = bytes_per_frame, main_ms, bare_ms, idle_ms
+        # The page's own script: what its frames take beyond frames that only
+        # clear, as it is and with its draw calls left out.
+        self.script_ms, self.outside_draws_ms = main_ms - idle_ms, bare_ms - idle_ms
 
 
 def measure(engine, url, seconds):
     """The figures for the page at `url`: frames a second, CPU milliseconds
     a frame of the browser's processes and of its X server (0 headless),
     bytes handed to WebGL a frame, and milliseconds a frame of the main
-    thread that runs the page, as it is and with its draws left out."""
+    thread that runs the page, as it is, with its draws left out, and when
+    its frames only clear."""
     with launch(engine, 800, 600) as browser:
         browser.open(url, before_load=WATCH)
         if not browser.wait_until("window.__bench.cleared > 60", 30):
@@ -180,6 +194,10 @@ def measure(engine, url, seconds):
         frames2, _, _, _, main2, _ = sample()
         time.sleep(seconds)
         frames3, _, _, _, main3, _ = sample()
+        browser.evaluate("(__bench.drawsLeftOut = false, __bench.idle = true)")
+        frames4, _, _, _, main4, _ = sample()
+        time.sleep(seconds)
+        frames5, _, _, _, main5, _ = sample()
         errors = browser.page_errors()
         version = browser.version
     if errors:
@@ -187,7 +205,7 @@ def measure(engine, url, seconds):
     frames = frames1 - frames0
     return Figures(version, frames / (wall1 - wall0), (cpu1 - cpu0) * 1000 / frames, (x1 - x0) * 1000 / frames,
                    (bytes1 - bytes0) / frames, (main1 - main0) * 1000 / frames,
-                   (main3 - main2) * 1000 / (frames3 - frames2))
+                   (main3 - main2) * 1000 / (frames3 - frames2), (main5 - main4) * 1000 / (frames5 - frames4))
 
 
 def main():
@@ -216,24 +234,20 @@ def main():
               f" {web.cpu_ms / desktop_ms:5.1f}   {web.x_ms:6.2f} ms {baseline.cpu_ms:7.2f} ms {scene_ms:7.2f} ms"
               f" {scene_ms / desktop_ms:5.1f}")
     print()
-    print("Handed to WebGL per frame after the opening, and the time per frame of the main thread that runs the"
-          " page's script (as it is, and with its draw calls left out); the scene's share: beyond the page that"
-          " only clears")
-    heading = ("  browser                       bytes/frame  main thread  without draws  clear only  scene  without"
-               " draws")
+    print("Handed to WebGL per frame after the opening, and the page's script per frame: the time of the main thread"
+          " that runs it, beyond the same page's frames when they only clear, as it is and outside its draw calls")
+    heading = "  browser                       bytes/frame    script  outside draws  (main thread: page  clears only)"
     if before:
-        heading += "   before: bytes/frame  scene  without draws   now / before: scene  without draws"
+        heading += "   before: bytes/frame    script  outside draws   now / before: script  outside draws"
     print(heading)
     for engine in ENGINES:
-        web, baseline = results[engine]["page"], results[engine]["clear only"]
-        scene, bare = web.main_ms - baseline.main_ms, web.bare_ms - baseline.main_ms
-        line = (f"  {web.version:28}{web.bytes_per_frame:12.0f} {web.main_ms:8.3f} ms {web.bare_ms:10.3f} ms"
-                f" {baseline.main_ms:8.3f} ms {scene:6.3f} ms {bare:7.3f} ms")
+        web = results[engine]["page"]
+        line = (f"  {web.version:28}{web.bytes_per_frame:12.0f} {web.script_ms:7.3f} ms {web.outside_draws_ms:9.3f} ms"
+                f"   {web.main_ms:14.3f} ms {web.idle_ms:8.3f} ms)")
         if before:
             old = results[engine]["before"]
-            old_scene, old_bare = old.main_ms - baseline.main_ms, old.bare_ms - baseline.main_ms
-            line += (f" {old.bytes_per_frame:17.0f} {old_scene:9.3f} ms {old_bare:7.3f} ms"
-                     f" {scene / old_scene:17.3f} {bare / old_bare:14.3f}")
+            line += (f" {old.bytes_per_frame:17.0f} {old.script_ms:7.3f} ms {old.outside_draws_ms:9.3f} ms"
+                     f" {web.script_ms / old.script_ms:18.3f} {web.outside_draws_ms / old.outside_draws_ms:14.3f}")
         print(line)
 
 
