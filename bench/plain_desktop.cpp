@@ -8,6 +8,7 @@ void desktop::prepareDisplay(int /*argc*/, char** /*argv*/) {}
 void desktop::requireRenderer() {}
 void desktop::showWindowTitle(const char* /*title*/) {}
 void desktop::identifyWindow() {}
+void desktop::sizeWindowForDisplay() {}
 void desktop::scaleWindowToDisplay() {}
 int desktop::logicalPixels(int pixels) { return pixels; }
 void desktop::keepCoveredContents() {}
