@@ -16,10 +16,11 @@ in the same run:
   (the scheduler's count for that thread, to the nanosecond: the browsers
   tell the page the time to a millisecond or a tenth of one only, far
   coarser than a frame's script), beyond what the same page's frames take
-  when for a while each only clears the canvas (its own frames held), as
-  it is and, for another while, with its draw calls left out, which tells
-  their share: in WebKitGTK a draw call runs Mesa's vertex stage on that
-  thread before it returns, which is the drawing, not the page's script.
+  when each only clears the canvas (its own frames held), as it is and
+  with its draw calls left out, which tells their share: in WebKitGTK a
+  draw call runs Mesa's vertex stage on that thread before it returns,
+  which is the drawing, not the page's script. The three take turns of a
+  second each, so that what else the machine does weighs on them alike.
 
     web_bench.py PAGE DESKTOP_CPU_MS_PER_FRAME [SECONDS] [--before OTHER_PAGE]
 
@@ -187,25 +188,32 @@ def measure(engine, url, seconds):
             return (frames, handed, cpu_seconds(pids), cpu_seconds(server), main_thread_seconds(engine, pids),
                     time.monotonic())
 
-        frames0, bytes0, cpu0, x0, main0, wall0 = sample()
+        frames0, bytes0, cpu0, x0, _, wall0 = sample()
         time.sleep(seconds)
-        frames1, bytes1, cpu1, x1, main1, wall1 = sample()
-        browser.evaluate("__bench.drawsLeftOut = true")
-        frames2, _, _, _, main2, _ = sample()
-        time.sleep(seconds)
-        frames3, _, _, _, main3, _ = sample()
-        browser.evaluate("(__bench.drawsLeftOut = false, __bench.idle = true)")
-        frames4, _, _, _, main4, _ = sample()
-        time.sleep(seconds)
-        frames5, _, _, _, main5, _ = sample()
+        frames1, bytes1, cpu1, x1, _, wall1 = sample()
+        # The page as it is, without its draws, and its frames only
+        # clearing, in turns of a second each, so that whatever else the
+        # machine does in the meantime weighs on all three alike.
+        states = {"as it is": "(__bench.drawsLeftOut = false, __bench.idle = false)",
+                  "without draws": "(__bench.drawsLeftOut = true, __bench.idle = false)",
+                  "clearing only": "(__bench.drawsLeftOut = false, __bench.idle = true)"}
+        main = {state: [0, 0.0] for state in states}
+        for _ in range(round(seconds)):
+            for state, setting in states.items():
+                browser.evaluate(setting)
+                time.sleep(0.1)
+                start_frames, _, _, _, start_main, _ = sample()
+                time.sleep(1)
+                end_frames, _, _, _, end_main, _ = sample()
+                main[state][0] += end_frames - start_frames
+                main[state][1] += end_main - start_main
         errors = browser.page_errors()
         version = browser.version
     if errors:
         sys.exit(f"web_bench: JavaScript errors on the page in {version}: {errors}")
     frames = frames1 - frames0
     return Figures(version, frames / (wall1 - wall0), (cpu1 - cpu0) * 1000 / frames, (x1 - x0) * 1000 / frames,
-                   (bytes1 - bytes0) / frames, (main1 - main0) * 1000 / frames,
-                   (main3 - main2) * 1000 / (frames3 - frames2), (main5 - main4) * 1000 / (frames5 - frames4))
+                   (bytes1 - bytes0) / frames, *(main[state][1] * 1000 / main[state][0] for state in states))
 
 
 def main():
