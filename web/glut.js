@@ -17,7 +17,7 @@
  *   modal message), and an exit() from the program ends it for real.
  */
 var LibraryWebGlut = {
-  $WebGlut__deps: ['$Browser'],
+  $WebGlut__deps: ['$WebGl'],
   $WebGlut: {
     initWidth: 300,
     initHeight: 300,
@@ -450,17 +450,16 @@ var LibraryWebGlut = {
     canvas.tabIndex = 0;
     canvas.focus({preventScroll: true});
     // A browser with WebGL turned off may not even name its context (Safari
-    // and WebKitGTK), where emscripten's check for Safari's WebGL 2 would
-    // throw instead of finding none.
+    // and WebKitGTK).
     if (typeof WebGLRenderingContext == 'undefined') return 0;
     var mode = WebGlut.displayMode;
-    Module.ctx = Browser.createContext(canvas, true, true, {
-      depth: (mode & 0x0010 /* GLUT_DEPTH */) != 0,
-      stencil: (mode & 0x0020 /* GLUT_STENCIL */) != 0,
-      alpha: (mode & 0x0008 /* GLUT_ALPHA */) != 0,
-      antialias: (mode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
+    Module['ctx'] = WebGl.create(canvas, {
+      'depth': (mode & 0x0010 /* GLUT_DEPTH */) != 0,
+      'stencil': (mode & 0x0020 /* GLUT_STENCIL */) != 0,
+      'alpha': (mode & 0x0008 /* GLUT_ALPHA */) != 0,
+      'antialias': (mode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
     });
-    return Module.ctx ? 1 : 0;
+    return Module['ctx'] ? 1 : 0;
   },
 
   glutDisplayFunc: function(func) { WebGlut.display = func; },

@@ -1,7 +1,7 @@
 # The web edition, configured with emscripten's toolchain (scripts/web.sh):
 # the program's core sources, unchanged, with the web's desktop layer
-# (src/desktop_web.cpp), GLUT (web/glut.js), mends for emscripten's GL
-# emulation (web/gl_mends.cpp) and freeglut's own shapes, made into one
+# (src/desktop_web.cpp), GLUT (web/glut.js), our own small GL on WebGL
+# (web/gl.cpp, web/webgl.js) and freeglut's own shapes, made into one
 # self-contained page, mirabuz.html.
 enable_language(C)
 set(WEB ${PROJECT_SOURCE_DIR}/web)
@@ -40,22 +40,26 @@ target_compile_definitions(mirabuz_texts PRIVATE MIRABUZ_AUTHOR="${MIRABUZ_AUTHO
                                                  MIRABUZ_UTF8_MENU_LABELS=1)
 target_link_libraries(mirabuz_texts PRIVATE mirabuz_web_options)
 
-add_executable(mirabuz src/app.cpp src/chase.cpp src/scene.cpp src/view.cpp src/desktop_web.cpp ${WEB}/gl_mends.cpp
-                       ${WEB}/glut_calls.cpp)
+add_executable(mirabuz src/app.cpp src/chase.cpp src/scene.cpp src/view.cpp src/desktop_web.cpp ${WEB}/gl.cpp
+                       ${WEB}/gl_matrix.cpp ${WEB}/glut_calls.cpp)
 target_include_directories(mirabuz PRIVATE src ${WEB})
 target_link_libraries(mirabuz PRIVATE mirabuz_web_options mirabuz_texts mirabuz_web_shapes)
-set_target_properties(mirabuz PROPERTIES SUFFIX .js LINK_DEPENDS ${WEB}/glut.js)
+set_target_properties(mirabuz PROPERTIES SUFFIX .js LINK_DEPENDS "${WEB}/glut.js;${WEB}/webgl.js")
 target_link_options(mirabuz PRIVATE
-    # The fixed-function GL of the program on WebGL; our GLUT, whose calls
-    # replace emscripten's.
-    -sLEGACY_GL_EMULATION=1 --js-library=${WEB}/glut.js
-    # The modal message waits for the page's dialog.
-    -sASYNCIFY=1
+    # Our GLUT, whose calls replace emscripten's, and the WebGL side of our GL.
+    --js-library=${WEB}/glut.js --js-library=${WEB}/webgl.js
+    # The modal message waits for the page's dialog. Only the functions that
+    # call that wait, and those that call them, can be suspended: the
+    # program's own calls are followed, and the menu's call into the
+    # program, which calls its handler through a pointer, is added.
+    -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_ADD=[webGlutCallMenu]
     # One file: the WebAssembly inside the JavaScript, for a browser;
     # compiled from there at once, which emscripten 3.1.6 would otherwise do
     # only after trying to fetch it as a data: URL, a connection that the
     # page's policy refuses.
     -sSINGLE_FILE=1 -sWASM_ASYNC_COMPILATION=0 -sENVIRONMENT=web -sFILESYSTEM=0
+    # The smaller of emscripten's allocators: the page allocates little, once.
+    -sMALLOC=emmalloc
     -sEXPORTED_FUNCTIONS=_main,_webGlutCallMenu)
 # Debian 12's emcc finds Debian's acorn, for optimizing the JavaScript, only
 # on NODE_PATH.

@@ -1,17 +1,16 @@
 // The scene drawn by the real GL (Mesa) into a real window on a private
 // Xvfb, probed pixel by pixel against where each camera must put things.
 #include "camera.h"
+#include "gl_window.h"
 #include "pictures.h"
 #include "program_state.h"
 #include "scene_probes.h"
-#include "virtual_display.h"
 
 #include <GL/gl.h>
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 
 // The chase switch itself is not linked here, only the flag it sets.
 unsigned char chaseMode = 0;
@@ -19,25 +18,6 @@ unsigned char chaseMode = 0;
 namespace {
 
 constexpr int windowWidth = 640, windowHeight = 480;
-
-// One window for all the tests, drawn into without ever being shown a frame:
-// each test reads the back buffer right after drawing.
-class GlWindow : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        display = std::make_unique<VirtualDisplay>();
-        setenv("DISPLAY", display->name().c_str(), 1);
-        int argc = 1;
-        char program[] = "render_test";
-        char* argv[] = {program, nullptr};
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(windowWidth, windowHeight);
-        glutInit(&argc, argv);
-        glutCreateWindow("render test");
-    }
-    std::unique_ptr<VirtualDisplay> display;
-};
 
 Picture readBackBuffer(int width, int height)
 {
@@ -150,6 +130,9 @@ TEST_F(RenderTest, ChaseViewKeepsTheTeapotInTheMiddle)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new GlWindow);
+    // One window for all the tests, drawn into without ever being shown a
+    // frame: each test reads the back buffer right after drawing.
+    ::testing::AddGlobalTestEnvironment(
+        new GlWindow(windowWidth, windowHeight, GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH, "render test"));
     return RUN_ALL_TESTS();
 }

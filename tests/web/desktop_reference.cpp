@@ -10,6 +10,8 @@
 //                    stands clear of the next
 //   views.txt        the projection matrix of the standard view and of the
 //                    aimed views after a middle click at a few positions
+//   chase.txt        frames 1 to 1000 again, the chase view on: the
+//                    projection matrix each frame leaves
 // Matrices as 16 floats, column by column, each written exactly (%a).
 #include "mirabuz.h"
 #include "program_state.h"
@@ -156,6 +158,17 @@ int main(int argc, char** argv)
             }
     }
     std::fclose(motion);
+
+    // The motion from its start again, the camera following the teapot.
+    resetProgramState();
+    chaseMode = 1;
+    std::FILE* chase = create(folder + "/chase.txt");
+    for (int frame = 1; frame <= motionFrames; ++frame) {
+        drawFrame();
+        writeMatrix(chase, GL_PROJECTION_MATRIX);
+    }
+    std::fclose(chase);
+    chaseMode = 0;
 
     for (const auto& at : aimedAt) {
         onMouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, at[0], at[1]);

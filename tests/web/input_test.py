@@ -11,8 +11,8 @@ import time
 
 import web_support
 from web_support import (
-    CHASE_ON, HEIGHT, MENU_LABEL, WIDTH, Page, aimed_views, answered, assert_close, centre, expect_message, main,
-    standard_view)
+    CHASE_ON, HEIGHT, MENU_LABEL, WIDTH, Page, aimed_views, answered, assert_close, centre, choose_entry_by_clicks,
+    expect_message, main, standard_view)
 
 TEAPOT = (255, 51, 77)
 
@@ -45,16 +45,6 @@ def choose_entry_by_drag(page, x, y):
     browser.mouse("mouseMoved", (x + ex) / 2, (y + ey) / 2, held=2)
     browser.mouse("mouseMoved", ex, ey, held=2)
     browser.mouse("mouseReleased", ex, ey, "right", 0)
-    return menu
-
-
-def choose_entry_by_clicks(page, x, y):
-    browser = page.browser
-    browser.click(x, y, "right")
-    menu = page.menu()
-    assert menu, "the right click opened no menu"
-    assert not page.message(), "the click that opened the menu chose its entry"
-    browser.click(*centre(menu["entries"][0]["box"]))
     return menu
 
 

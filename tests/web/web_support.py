@@ -238,6 +238,17 @@ def expect_message(page, text):
     assert page.projection() == projection
 
 
+def choose_entry_by_clicks(page, x, y):
+    """Right click at (x, y), then a click on the entry."""
+    browser = page.browser
+    browser.click(x, y, "right")
+    menu = page.menu()
+    assert menu, "the right click opened no menu"
+    assert not page.message(), "the click that opened the menu chose its entry"
+    browser.click(*centre(menu["entries"][0]["box"]))
+    return menu
+
+
 def answered(page):
     """The message is gone and the program goes on: frames are drawn again
     (the dialog's close event, which the program waits for, comes as a task

@@ -10,7 +10,6 @@
 #include "fg_gl2.h"
 #pragma GCC diagnostic pop
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -27,28 +26,21 @@ FGH_PFNGLENABLEVERTEXATTRIBARRAYPROC fghEnableVertexAttribArray = NULL;
 FGH_PFNGLDISABLEVERTEXATTRIBARRAYPROC fghDisableVertexAttribArray = NULL;
 FGH_PFNGLVERTEXATTRIBPOINTERPROC fghVertexAttribPointer = NULL;
 
-/* As freeglut says it: the program's name, the message, and for an error
- * the end of the program. */
-static void say(const char* format, va_list arguments)
+/* As freeglut says it: the program's name and the message, and for an
+ * error the end of the program. Its geometry code gives each message whole,
+ * with nothing to put into it, so none is formatted (which would bring a
+ * printf into the page). */
+static void say(const char* message)
 {
     fputs("freeglut (mirabuz): ", stderr);
-    vfprintf(stderr, format, arguments);
+    fputs(message, stderr);
     fputc('\n', stderr);
 }
 
 void fgError(const char* format, ...)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    say(format, arguments);
-    va_end(arguments);
+    say(format);
     exit(1);
 }
 
-void fgWarning(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    say(format, arguments);
-    va_end(arguments);
-}
+void fgWarning(const char* format, ...) { say(format); }

@@ -1,8 +1,9 @@
-/* The client-side array calls that freeglut's geometry code makes, taken
- * over by web/shapes.c: emscripten's GL emulation copies only the first
- * `count` vertices of separate vertex and normal arrays, so a shape drawn
- * from an index array loses its vertices; gathered into one interleaved
- * array it is drawn whole, and in one draw call. */
+/* freeglut's geometry code (fg_geometry.c, fg_teapot.c) on the web: its
+ * client-side array calls are taken over by web/shapes.cpp, which gathers
+ * each shape's positions into separate lines and triangles, and the shapes
+ * the program draws are renamed here, so that web/shapes.cpp's own GLUT
+ * calls of those names can make each once for each size and draw it from
+ * its buffer from then on. */
 #ifndef MIRABUZ_WEB_SHAPES_H
 #define MIRABUZ_WEB_SHAPES_H
 
@@ -20,6 +21,11 @@ void shapeTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid*
 void shapeDrawArrays(GLenum mode, GLint first, GLsizei count);
 void shapeDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices);
 
+/* freeglut's own, which draw the shapes through the calls above. */
+void freeglutWireTeapot(double size);
+void freeglutWireSphere(double radius, GLint slices, GLint stacks);
+void freeglutSolidCube(double size);
+
 #ifdef __cplusplus
 }
 #endif
@@ -32,6 +38,9 @@ void shapeDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* in
 #define glTexCoordPointer shapeTexCoordPointer
 #define glDrawArrays shapeDrawArrays
 #define glDrawElements shapeDrawElements
+#define glutWireTeapot freeglutWireTeapot
+#define glutWireSphere freeglutWireSphere
+#define glutSolidCube freeglutSolidCube
 #endif
 
 #endif
