@@ -437,13 +437,18 @@ def case_density(args):
             for change in changes:
                 page.browser.click(35, 35, "middle")
                 page.step(1)
-                assert page.projection() != standard
+                assert page.projection() != standard, \
+                    f"{what}: before the change to {change}, a middle click aimed nowhere"
                 page.browser.metrics(800, 600, change)
                 size = [round(WIDTH * change), round(HEIGHT * change)]
                 deadline = time.monotonic() + 20
                 while not page.js(f"__watch.rendered().then(() => canvas.width == {size[0]})"):
                     assert time.monotonic() < deadline, f"{what}: at {change}, the canvas kept its buffer"
                     page.browser.look_at_media_again()
+                # The change's reshape comes with the next frame, as GLUT's
+                # does after the events it came with, and ends the aimed view.
+                page.step(1)
+                assert_close(page.projection(), standard, f"{what}: the view after the change to {change}")
             drawn = page.js("[canvas.width, canvas.height]")
             assert drawn == [round(WIDTH * scale), round(HEIGHT * scale)], f"{what}: drawn at {drawn}"
             pixels = page.pixels_after(40, (0, 0, *drawn))
