@@ -59,6 +59,17 @@ for mount in proc sys dev; do
     mount --make-rslave "$fresh/$mount"
 done
 cp /etc/resolv.conf "$fresh/etc/resolv.conf"
+# The root trusts what this machine's administrator added to its trust store
+# (a company's or a proxy's authority, without which npm's TLS to its
+# registry fails here) and nothing else beyond Debian's own.
+shopt -s nullglob
+local_authorities=(/usr/local/share/ca-certificates/*.crt)
+shopt -u nullglob
+if [ "${#local_authorities[@]}" -gt 0 ]; then
+    cp "${local_authorities[@]}" "$fresh/usr/local/share/ca-certificates/"
+    chroot "$fresh" update-ca-certificates >"$out/update-ca-certificates.log" 2>&1 ||
+        { cat "$out/update-ca-certificates.log"; exit 1; }
+fi
 checkout=/root/src/mirabuz
 git clone --quiet --no-local "$root" "$fresh$checkout"
 echo "Root made in $((SECONDS - started)) s; the test command in it:"
