@@ -4,14 +4,25 @@
 # plainly and glxgears; the floor and where a frame goes; start-up, memory
 # and the first message; and our own code's share, with a recorder in place
 # of GL; a long run of 100,000 frames with the chase view switched by real
-# input; and the web edition's cost per frame in Chromium beside the
-# desktop program's (bench/web_bench.py), and Lighthouse's scores of it
-# (bench/web_lighthouse.py). Every figure the documentation
-# quotes comes from this output.
+# input; and the web edition's cost per frame in each browser engine beside
+# the desktop program's (bench/web_bench.py), and Lighthouse's scores of it
+# (bench/web_lighthouse.py). Every figure the documentation quotes comes
+# from this output.
+#
+#     scripts/bench.sh [--web-before OTHER_PAGE]
+#
+# With --web-before, another build of the page (main's, say) is measured
+# beside this one in the same run (bench/web_bench.py's --before).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
+
+web_before=()
+if [ "${1:-}" = --web-before ]; then
+    [ -f "${2:-}" ] || { echo "bench.sh: --web-before wants a page built before, not '${2:-}'" >&2; exit 2; }
+    web_before=(--before "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")")
+fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${VIRTUAL_DISPLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev mesa-utils
 ensure_npm
@@ -35,7 +46,7 @@ desktop_ms=$(awk -F'|' '/^Paced to/ { paced = 1 } paced && $2 ~ /^ mirabuz +$/ {
     "$build/frame_bench.txt")
 emcmake cmake -S "$root" -B "$root/build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/web" -j "$CMAKE_BUILD_PARALLEL_LEVEL" >/dev/null
-python3 "$root/bench/web_bench.py" "$root/build/web/mirabuz.html" "$desktop_ms"
+python3 "$root/bench/web_bench.py" "$root/build/web/mirabuz.html" "$desktop_ms" "${web_before[@]}"
 
 # Lighthouse's scores of the page, as a phone loads it, beside a page of a
 # line of text alone (bench/web_lighthouse.py).

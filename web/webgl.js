@@ -27,7 +27,10 @@ var LibraryWebGl = {
     red: -1,
     green: -1,
     blue: -1,
-    clearColour: '',
+    clearColour: [],
+    // A matrix as WebGL takes it, filled from the page's memory for each
+    // one handed over, so that a frame makes no garbage.
+    handedMatrix: null,
 
     VERTEX: 'attribute vec4 a_position;' +
             'attribute vec4 a_color;' +
@@ -63,6 +66,7 @@ var LibraryWebGl = {
       WebGl.projection = gl.getUniformLocation(program, 'u_projection');
       gl.enableVertexAttribArray(0);
       WebGl.arrays = gl.getExtension('OES_vertex_array_object');
+      WebGl.handedMatrix = new Float32Array(16);
       WebGl.gl = gl;
       return gl;
     },
@@ -85,7 +89,9 @@ var LibraryWebGl = {
     },
 
     matrix: function(location, address) {
-      WebGl.gl.uniformMatrix4fv(location, false, HEAPF32.subarray(address >> 2, (address >> 2) + 16));
+      var matrix = WebGl.handedMatrix, first = address >> 2;
+      for (var i = 0; i < 16; ++i) matrix[i] = HEAPF32[first + i];
+      WebGl.gl.uniformMatrix4fv(location, false, matrix);
     },
   },
 
@@ -147,9 +153,9 @@ var LibraryWebGl = {
 
   webGlViewport: function(x, y, width, height) { WebGl.gl.viewport(x, y, width, height); },
   webGlClearColor: function(red, green, blue, alpha) {
-    var colour = [red, green, blue, alpha].join();
-    if (colour == WebGl.clearColour) return;
-    WebGl.clearColour = colour;
+    var last = WebGl.clearColour;
+    if (red === last[0] && green === last[1] && blue === last[2] && alpha === last[3]) return;
+    WebGl.clearColour = [red, green, blue, alpha];
     WebGl.gl.clearColor(red, green, blue, alpha);
   },
   webGlClear: function(mask) { WebGl.gl.clear(mask); },
