@@ -138,6 +138,8 @@ SCREENS = [
     ("a large phone, 430 x 932", (430, 932, 3), True, (1290, 967), None),
     ("a small window, 480 x 400", (480, 400, 1), False, (480, 360), None),
     ("a wide screen, 1280 x 800", (1280, 800, 1), False, (640, 480), None),
+    ("a window of the scene's own size, 640 x 480", (640, 480, 1), False, (640, 480), None),
+    ("a window a little wider than the scene, 700 x 480", (700, 480, 1), False, (640, 480), None),
 ]
 
 
@@ -145,10 +147,12 @@ PORTRAIT, LANDSCAPE, NARROWEST = SCREENS[0], SCREENS[1], SCREENS[2]
 
 
 # Where the line of the controls stands on each of the screens: under the
-# scene, beside it (where the scene takes the whole height), or cut short
-# where neither leaves room for it.
+# scene, beside it (where the scene takes the whole height), cut short
+# where neither leaves room for all of it, or out of sight where the scene
+# leaves no room for a word (its margins alone would not fit).
 CONTROLS_LINE = {(390, 844, 3): "under", (844, 390, 3): "beside", (320, 568, 2): "under", (430, 932, 3): "under",
-                 (480, 400, 1): "cut short", (1280, 800, 1): "under"}
+                 (480, 400, 1): "cut short", (1280, 800, 1): "under", (640, 480, 1): "no room",
+                 (700, 480, 1): "no room"}
 CONTROLS = ("Nabídka: pravé tlačítko myši nebo dlouhý stisk. Zamířit kameru: prostřední tlačítko nebo klepnutí."
             " Konec: Escape.")
 
@@ -179,10 +183,11 @@ def case_phone(args):
             })()""")
             place = CONTROLS_LINE[screen]
             assert line["text"] == CONTROLS, f"{what}: the line of the controls says {line['text']!r}"
-            assert line["onScreen"], f"{what}: the line of the controls goes beyond the screen: {line}"
+            assert line["onScreen"] or place == "no room", f"{what}: the line of the controls goes beyond the screen:" \
+                                                            f" {line}"
             if place == "cut short":
                 assert line["under"], f"{what}: the line of the controls is not under the scene: {line}"
-            else:
+            elif place != "no room":
                 assert line[place] and line["whole"], f"{what}: the line of the controls is not {place} the scene," \
                                                       f" whole: {line}"
             buffer = page.js("[canvas.width, canvas.height]")
