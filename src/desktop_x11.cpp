@@ -16,6 +16,7 @@
 #include <X11/Xutil.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,12 @@ int desktop::onDisplayLost(Display* display)
 void desktop::prepareDisplay(int argc, char** argv)
 {
     XSetIOErrorHandler(onDisplayLost);
+    // A server that ends between Xlib's look at the connection and its next
+    // write fails that write; by default the signal it raises would end the
+    // program silently, with no word and status 141, where the handler above
+    // says what happened. (A write to a closed standard error then fails
+    // quietly too, which is all it could do.)
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     geometryMask = geometryMaskOf(argc, argv);
     displayName = displayOptionOf(argc, argv);
     if (displayNamed(argc, argv))

@@ -190,18 +190,27 @@ TEST(EndToEnd, WithoutADisplayItSaysWhatIsMissingAndEndsWithStatusOne)
 
 TEST(EndToEnd, LosingTheDisplayEndsTheProgramAtOnceWithStatusOne)
 {
-    // Before any message, and after one, once GTK has its own connection.
-    for (const bool afterAMessage : {false, true}) {
-        SCOPED_TRACE(afterAMessage ? "after a message" : "before any message");
-        RunningProgram running;
+    // The X server goes away, as when it crashes or a remote session drops:
+    // before any message, and after one, once GTK has its own connection;
+    // and just as the program writes to it, where the write itself fails.
+    enum class Loss { beforeAnyMessage, afterAMessage, asItWrites };
+    for (const Loss loss : {Loss::beforeAnyMessage, Loss::afterAMessage, Loss::asItWrites}) {
+        SCOPED_TRACE(loss == Loss::beforeAnyMessage ? "before any message"
+                     : loss == Loss::afterAMessage  ? "after a message"
+                                                    : "as the program writes to the server");
+        Launch launch;
+        launch.probe = loss == Loss::asItWrites;
+        RunningProgram running(launch);
         ASSERT_TRUE(running.waitForWindow());
-        if (afterAMessage) {
+        if (loss == Loss::afterAMessage) {
             const Window message = chooseChaseEntry(running, 200, 150);
             ASSERT_NE(message, 0u);
             ASSERT_TRUE(dismissMessage(running.connection(), message));
         }
-        // The X server goes away, as when it crashes or a remote session drops.
-        running.display.stopServer();
+        if (loss == Loss::asItWrites)
+            running.cutTheConnectionAsItWrites();
+        else
+            running.display.stopServer();
         EXPECT_EQ(running.program->waitForExit(10), 1) << "ended at once, without hanging or crashing";
         EXPECT_NE(running.output().find("mirabuz: lost the X display " + running.display.name()), std::string::npos)
             << running.output();

@@ -19,6 +19,10 @@
 // MIRABUZ_PROBE.unseen exists, GTK's gtk_dialog_run answers each message
 // with OK at once, without ever showing it, as the quickest user or a
 // dialog that GTK has not yet sent to the X server would. When the file
+// MIRABUZ_PROBE.cut exists, the program's next write to its X connection
+// after a swap finds the connection closed at that very moment, as when the
+// X server ends between Xlib's look at the connection and its write (a race
+// that a test stopping the server meets only now and then). When the file
 // MIRABUZ_PROBE.request exists, the next swap writes the answer to
 // MIRABUZ_PROBE and removes the request:
 //
@@ -35,6 +39,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +49,8 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -54,9 +61,10 @@ std::set<void*> claimed; // the data of events claimed and not yet freed
 GLint firstViewport[4] = {};
 std::string mapped = "none"; // the first window mapped: GLUT's main window
 Window mainWindow = 0;
-std::size_t keys = 0;         // key presses given to the main window that GLUT found text in
-int messages = 0;             // answered, on GLUT's one thread
-bool messageAnswered = false; // since the covered contents were last let go
+std::size_t keys = 0;                 // key presses given to the main window that GLUT found text in
+int messages = 0;                     // answered, on GLUT's one thread
+bool messageAnswered = false;         // since the covered contents were last let go
+std::atomic<int> connectionToCut{-1}; // the X connection whose next write finds it closed
 
 template <typename Function> Function next(const char* name)
 {
@@ -173,6 +181,8 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable)
     if (frames == 0)
         next<void (*)(GLenum, GLint*)>("glGetIntegerv")(GL_VIEWPORT, firstViewport);
     answerRequest();
+    if (exists(probeFile(".cut")))
+        connectionToCut = ConnectionNumber(display);
     realSwap(display, drawable);
     ++frames;
 }
@@ -196,6 +206,17 @@ void XFreeEventData(Display* display, XGenericEventCookie* cookie)
         claimed.erase(cookie->data);
     }
     real(display, cookie);
+}
+
+// Xlib's writes (through XCB) of its requests; shut for writing just before
+// one, the connection fails that write itself, with EPIPE.
+ssize_t writev(int file, const struct iovec* parts, int count)
+{
+    static const auto real = next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    int toCut = file;
+    if (connectionToCut.compare_exchange_strong(toCut, -1))
+        shutdown(file, SHUT_WR);
+    return real(file, parts, count);
 }
 
 } // extern "C"

@@ -138,6 +138,12 @@ void RunningProgram::answerMessagesUnseen() const
         std::fclose(unseen);
 }
 
+void RunningProgram::cutTheConnectionAsItWrites() const
+{
+    if (FILE* cut = std::fopen((probePath() + ".cut").c_str(), "w"))
+        std::fclose(cut);
+}
+
 ::testing::AssertionResult RunningProgram::waitForWindow(double seconds)
 {
     if (waitUntil([&] { return (window = drawnProgramWindow(connection())) != 0; }, seconds))

@@ -76,6 +76,9 @@ public:
     // With the probe: from now on each message is answered with OK at once,
     // never shown.
     void answerMessagesUnseen() const;
+    // With the probe: the program's next frame finds its X connection cut,
+    // as if the X server ended just as the program wrote to it.
+    void cutTheConnectionAsItWrites() const;
 
     // Waits for the main window and its first frame. If none comes, says
     // what there is instead (whether the program runs, what it printed, the
