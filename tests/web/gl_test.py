@@ -15,7 +15,8 @@ import subprocess
 import sys
 
 import web_support
-from web_support import Page, answered, choose_entry_by_clicks, launch, main, read_matrices
+from web_support import (
+    Page, aimed_views, answered, choose_entry_by_clicks, launch, main, read_matrices, standard_view)
 
 # The most the page may weigh, as it is and as a server sends it compressed.
 MOST_BYTES = 150_000
@@ -80,29 +81,21 @@ def case_uploads(args):
             f"{page.js('__uploads.buffers') - buffers} buffers made after the opening"
 
 
-def mesa_views(reference):
-    """The desktop's standard view and its views aimed at places in the
-    window: (name, matrix)."""
-    views = read_matrices(os.path.join(reference, "views.txt"))
-    return [(name, m) for name, m in views
-            if not name.startswith("aimed") or [int(n) for n in name.split()[1:]] < [web_support.WIDTH, web_support.HEIGHT]
-            and int(name.split()[2]) < web_support.HEIGHT]
-
-
 def case_exact_views(args):
     """The projection the page draws with is Mesa's and its GLU's to the
     bit: the standard view, every aimed view, and the chase view in each of
     500 frames, aimed at the teapot where the frame before left it."""
     page_path, reference = args
-    views = mesa_views(reference)
+    standard = standard_view(reference)
+    aimed = aimed_views(reference, in_window=True)
     chase = [m for _, m in read_matrices(os.path.join(reference, "chase.txt"))]
     with Page(page_path) as page:
-        assert page.projection() == views[0][1], f"the standard view: {page.projection()} on the page, {views[0][1]}"
-        for name, matrix in views[1:]:
-            x, y = (int(n) for n in name.split()[1:])
+        assert page.projection() == standard, f"the standard view: {page.projection()} on the page, {standard}"
+        for (x, y), matrix in aimed:
             page.browser.click(x, y, "middle")
             page.step(1)
-            assert page.projection() == matrix, f"{name}: {page.projection()} on the page, {matrix} on Mesa"
+            assert page.projection() == matrix, \
+                f"aimed at ({x}, {y}): {page.projection()} on the page, {matrix} on Mesa"
         choose_entry_by_clicks(page, 300, 200)
         page.browser.key("Enter")
         answered(page)
@@ -115,7 +108,7 @@ def case_exact_views(args):
         assert drawn < len(chase), f"frame {drawn}: beyond the desktop's {len(chase)}"
         assert projection == chase[drawn - 1], \
             f"the chase view after frame {drawn}: {projection} on the page, {chase[drawn - 1]} on Mesa"
-    print(f"the standard view, {len(views) - 1} aimed views and the chase view after frames {followed[0][0]} to"
+    print(f"the standard view, {len(aimed)} aimed views and the chase view after frames {followed[0][0]} to"
           f" {followed[-1][0]}: Mesa's, to the bit")
 
 
