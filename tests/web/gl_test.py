@@ -15,8 +15,7 @@ import subprocess
 import sys
 
 import web_support
-from web_support import (
-    Page, aimed_views, answered, choose_entry_by_clicks, launch, main, read_matrices, standard_view)
+from web_support import Page, aimed_views, answered, choose_entry_by_clicks, main, read_matrices, standard_view
 
 # The most the page may weigh, as it is and as a server sends it compressed.
 MOST_BYTES = 150_000
@@ -128,7 +127,7 @@ WebGLRenderingContext.prototype.clear = function(mask) { ++window.__cleared; ret
 def case_console(args):
     """The page says nothing on the console, of any kind: not as it loads,
     not while it draws, not around the menu and the message."""
-    with launch(web_support.engine) as browser:
+    with web_support.browser() as browser:
         browser.open("file://" + os.path.abspath(args[0]), before_load=RECORD_CONSOLE)
         assert browser.wait_until("window.__cleared > 60"), "the page draws no frames"
         browser.click(200, 150, "right")
