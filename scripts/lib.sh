@@ -69,6 +69,15 @@ apt_get() {
     done
 }
 
+# Runs the calling script again as root, where it is not yet, with the
+# caller's job counts: sudo leaves them behind with the rest of the
+# environment.
+ensure_root() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    exec sudo -- env CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL" \
+        ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} "$0" "$@"
+}
+
 ensure_npm() {
     command -v node >/dev/null && command -v npm >/dev/null && return 0
     ensure_packages "${NODE_PACKAGES[@]}"

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 release=${1:-trixie}
-[ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
+ensure_root "$@"
 
 ensure_packages mmdebstrap git imagemagick
 out="$root/build/debian-$release"

@@ -17,16 +17,16 @@
 # Both are on this machine, so they share its packages: the build record
 # names them, and another machine with other versions may build other
 # files. Needs root (the locale, the user, the host name); takes about two
-# of the release's own times. WORK is a temporary folder, removed at the end
-# but for build/reproducible/ (the two logs and, where they differ,
-# diffoscope's report).
+# of the release's own times. WORK is a temporary folder, removed at the
+# end; the two logs and, where they differ, diffoscope's report stay in
+# build/reproducible/.
 #
 #     scripts/test-reproducible.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
-[ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
+ensure_root "$@"
 
 ensure_packages git diffoscope-minimal locales util-linux
 out="$root/build/reproducible"
