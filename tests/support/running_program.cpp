@@ -204,6 +204,13 @@ Window messageWindow(Display* display)
     return findWindow(display, [](const std::string& name) { return name == "Mirabuz"; });
 }
 
+Window waitForMessage(Display* display, double seconds)
+{
+    Window message = 0;
+    waitUntil([&] { return (message = messageWindow(display)) != 0; }, seconds);
+    return message;
+}
+
 bool dismissMessage(Display* display, Window message, unsigned long key)
 {
     XSetInputFocus(display, message, RevertToPointerRoot, CurrentTime);
