@@ -297,12 +297,11 @@ TEST_P(MessagesAnsweredUnseen, LeaveTheProgramDrawingAndTakingInput)
         ASSERT_TRUE(report) << "the program drew no frame within 10 s: frozen by the message";
         ASSERT_EQ(report->messages, answered) << "the entry's message answered, and a frame drawn after it";
         EXPECT_EQ(messageWindow(running.connection()), 0u) << "the message is never shown";
-        EXPECT_TRUE(waitUntil([&] { return openMenu(running.connection()) != 0; }, 5))
-            << "the right click given after the message opens the menu";
+        EXPECT_NE(waitForMenu(running.connection(), 5), 0u) << "the right click given after the message opens the menu";
         // Released on its corner, the menu stays until a click elsewhere.
         running.pointAt(600, 450);
         clickButton(running.connection(), 1);
-        ASSERT_TRUE(waitUntil([&] { return openMenu(running.connection()) == 0; }, 5)) << "the menu closes";
+        ASSERT_TRUE(waitForMenuToClose(running.connection(), 5)) << "the menu closes";
         if (answered % 2 == 1)
             EXPECT_TRUE(teapotStaysInTheMiddle(running)) << "the chase view, set up after the message";
         else

@@ -92,24 +92,13 @@ protected:
     int inDisplayPixels(int logical) const { return int(std::lround(logical * GetParam().dpi / 96.0)); }
     long keysHandedOn() const { return running.askProbe().keys; }
 
-    // The open menu, once it is there.
-    Window waitForMenu() const
-    {
-        Window menu = 0;
-        waitUntil([&] { return (menu = openMenu(x())) != 0; }, 10);
-        return menu;
-    }
-    bool menuCloses() const
-    {
-        return waitUntil([&] { return openMenu(x()) == 0; }, 5);
-    }
     // Chooses what the menu shows highlighted with `key`, which brings up
     // the message; answers it with Return.
     void chooseWith(const Key& key)
     {
         tap(x(), key);
-        Window message = 0;
-        ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(x())) != 0; }, 10)) << key.name << " chose";
+        const Window message = waitForMessage(x(), 10);
+        ASSERT_NE(message, 0u) << key.name << " chose";
         EXPECT_TRUE(dismissMessage(x(), message));
     }
 
@@ -128,7 +117,7 @@ TEST_P(MenuKeys, EscapeClosesTheMenuAndTheProgramGoesOn)
         if (!held)
             releaseButton(x(), 3);
         tapKey(x(), XK_Escape);
-        EXPECT_TRUE(menuCloses()) << "Escape closes the menu";
+        EXPECT_TRUE(waitForMenuToClose(x(), 5)) << "Escape closes the menu";
         if (held)
             releaseButton(x(), 3);
         FrameCounter frames(x(), running.window);
@@ -164,7 +153,7 @@ TEST_P(MenuKeys, TheMenuKeyAndShiftF10OpenTheMenuInTheMiddleOfTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.opener.name) + " then " + c.closer.name);
         tap(x(), c.opener);
-        const Window menu = waitForMenu();
+        const Window menu = waitForMenu(x(), 10);
         ASSERT_NE(menu, 0u) << c.opener.name << " opens the menu";
         const Geometry window = running.geometry();
         const Geometry placed = geometryOf(x(), menu);
@@ -175,10 +164,10 @@ TEST_P(MenuKeys, TheMenuKeyAndShiftF10OpenTheMenuInTheMiddleOfTheWindow)
             savePng(screen(x()), artefact("menu"));
 
         tap(x(), c.closer);
-        ASSERT_TRUE(menuCloses());
+        ASSERT_TRUE(waitForMenuToClose(x(), 5));
         if (c.closer.keysym == XK_Return) {
-            Window message = 0;
-            ASSERT_TRUE(waitUntil([&] { return (message = messageWindow(x())) != 0; }, 10)) << "Return chose";
+            const Window message = waitForMessage(x(), 10);
+            ASSERT_NE(message, 0u) << "Return chose";
             // Given to the frozen window, the keys do nothing after OK.
             XSetInputFocus(x(), running.window, RevertToPointerRoot, CurrentTime);
             tap(x(), menuKey);
@@ -247,7 +236,7 @@ TEST_P(MenuKeys, TabAndAPressOutsideCloseTheMenuAndOtherKeysDoNothing)
 {
     const long keys = keysHandedOn();
     tap(x(), menuKey);
-    const Window menu = waitForMenu();
+    const Window menu = waitForMenu(x(), 10);
     ASSERT_NE(menu, 0u);
     for (const unsigned long key :
          {XK_a, XK_q, XK_1, XK_F1, XK_BackSpace, XK_Delete, XK_Prior, XK_Left, XK_Right, XK_Menu, XK_Shift_L})
@@ -256,15 +245,15 @@ TEST_P(MenuKeys, TabAndAPressOutsideCloseTheMenuAndOtherKeysDoNothing)
     EXPECT_NE(openMenu(x()), 0u) << "the menu is still open";
     EXPECT_TRUE(showsItsEntry(x(), menu, x11MenuPaper, true)) << "its entry still highlighted";
     tapKey(x(), XK_Tab);
-    EXPECT_TRUE(menuCloses()) << "Tab closes the menu";
+    EXPECT_TRUE(waitForMenuToClose(x(), 5)) << "Tab closes the menu";
 
     tap(x(), shiftF10);
-    ASSERT_NE(waitForMenu(), 0u);
+    ASSERT_NE(waitForMenu(x(), 10), 0u);
     // Beyond the window's lower right corner, on the desktop.
     const Geometry window = frameGeometryOf(x(), running.window);
     movePointer(x(), window.x + window.width + inDisplayPixels(40), window.y + window.height + inDisplayPixels(40));
     clickButton(x(), 1);
-    EXPECT_TRUE(menuCloses()) << "a press outside the window closes the menu";
+    EXPECT_TRUE(waitForMenuToClose(x(), 5)) << "a press outside the window closes the menu";
     sleepFor(0.5);
     EXPECT_EQ(messageWindow(x()), 0u) << "nothing was chosen";
     EXPECT_TRUE(running.program->running());

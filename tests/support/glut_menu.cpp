@@ -26,13 +26,23 @@ Window openMenu(Display* display)
     return 0;
 }
 
+Window waitForMenu(Display* display, double seconds)
+{
+    Window menu = 0;
+    waitUntil([&] { return (menu = openMenu(display)) != 0; }, seconds);
+    return menu;
+}
+
+bool waitForMenuToClose(Display* display, double seconds)
+{
+    return waitUntil([&] { return openMenu(display) == 0; }, seconds);
+}
+
 Window openMenuAt(const RunningProgram& running, int column, int row, double patience)
 {
     running.pointAt(column, row);
     pressButton(running.connection(), 3);
-    Window menu = 0;
-    waitUntil([&] { return (menu = openMenu(running.connection())) != 0; }, patience);
-    return menu;
+    return waitForMenu(running.connection(), patience);
 }
 
 Picture plainMenu(Display* display, Window menu)
@@ -326,7 +336,5 @@ Window chooseChaseEntry(const RunningProgram& running, int column, int row, cons
 {
     if (!chooseTheEntry(running, column, row, screenshot, patience))
         return 0;
-    Window message = 0;
-    waitUntil([&] { return (message = messageWindow(running.connection())) != 0; }, patience);
-    return message;
+    return waitForMessage(running.connection(), patience);
 }

@@ -14,6 +14,10 @@
 // The menu while it is open: mapped and on the screen. (Wine 10 leaves a
 // closed menu's X window mapped; our freeglut moves it off the screen.)
 Window openMenu(Display* display);
+// The open menu once it is there, or 0 if none opened within `seconds`.
+Window waitForMenu(Display* display, double seconds);
+// Whether the menu has closed (none is open) within `seconds`.
+bool waitForMenuToClose(Display* display, double seconds);
 // Presses the right button at (column, row) of the window and returns the
 // menu that opens, or 0 if none opened within `patience` seconds. The button
 // stays down.

@@ -20,6 +20,13 @@ namespace {
 std::string outputPath() { return testFile(".log"); }
 std::string probePath() { return testFile(".probe"); }
 
+// Asks the probe for something by leaving the file MIRABUZ_PROBE<ending>.
+void askProbeFor(const char* ending)
+{
+    if (FILE* flag = std::fopen((probePath() + ending).c_str(), "w"))
+        std::fclose(flag);
+}
+
 // What xrdb -merge leaves on the root window for "Xft.dpi: <dpi>", and
 // what the desktops' settings daemons set there themselves.
 void setDesktopDpi(Display* display, int dpi)
@@ -68,8 +75,8 @@ RunningProgram::RunningProgram(const Launch& launch)
             environment = currentEnvironment();
         environment->push_back(std::string("LD_PRELOAD=") + PROGRAM_PROBE);
         environment->push_back("MIRABUZ_PROBE=" + probePath());
-        // What an earlier run of the same test may have left asked.
-        for (const char* ending : {".hold", ".held", ".unseen", ".request"})
+        // What an earlier program of the same test may have left asked.
+        for (const char* ending : {".hold", ".held", ".unseen", ".cut", ".request"})
             std::remove((probePath() + ending).c_str());
     }
     program = std::make_unique<Process>(argv, displayVariable, outputPath(), environment ? &*environment : nullptr);
@@ -87,8 +94,7 @@ std::optional<RunningProgram::ProbeReport> RunningProgram::probeReport(double se
 {
     const std::string report = probePath();
     std::remove(report.c_str());
-    if (FILE* request = std::fopen((report + ".request").c_str(), "w"))
-        std::fclose(request);
+    askProbeFor(".request");
     if (!waitUntil([&] { return !readFile(report).empty(); }, seconds)) {
         // Not left for a later frame to answer in another question's place.
         std::remove((report + ".request").c_str());
@@ -119,11 +125,7 @@ std::optional<RunningProgram::ProbeReport> RunningProgram::probeReport(double se
     return answer;
 }
 
-void RunningProgram::holdAfterTheMessage() const
-{
-    if (FILE* hold = std::fopen((probePath() + ".hold").c_str(), "w"))
-        std::fclose(hold);
-}
+void RunningProgram::holdAfterTheMessage() const { askProbeFor(".hold"); }
 
 bool RunningProgram::heldAfterTheMessage() const
 {
@@ -132,17 +134,9 @@ bool RunningProgram::heldAfterTheMessage() const
 
 void RunningProgram::goOn() const { std::remove((probePath() + ".hold").c_str()); }
 
-void RunningProgram::answerMessagesUnseen() const
-{
-    if (FILE* unseen = std::fopen((probePath() + ".unseen").c_str(), "w"))
-        std::fclose(unseen);
-}
+void RunningProgram::answerMessagesUnseen() const { askProbeFor(".unseen"); }
 
-void RunningProgram::cutTheConnectionAsItWrites() const
-{
-    if (FILE* cut = std::fopen((probePath() + ".cut").c_str(), "w"))
-        std::fclose(cut);
-}
+void RunningProgram::cutTheConnectionAsItWrites() const { askProbeFor(".cut"); }
 
 ::testing::AssertionResult RunningProgram::waitForWindow(double seconds)
 {
@@ -202,6 +196,13 @@ Window drawnProgramWindow(Display* display)
 Window messageWindow(Display* display)
 {
     return findWindow(display, [](const std::string& name) { return name == "Mirabuz"; });
+}
+
+Window waitForMessage(Display* display, double seconds)
+{
+    Window message = 0;
+    waitUntil([&] { return (message = messageWindow(display)) != 0; }, seconds);
+    return message;
 }
 
 bool dismissMessage(Display* display, Window message, unsigned long key)

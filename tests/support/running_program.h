@@ -107,6 +107,8 @@ Window drawnProgramWindow(Display* display);
 
 // The chase switch's message, while it is up.
 Window messageWindow(Display* display);
+// The message once it is up, or 0 if none came within `seconds`.
+Window waitForMessage(Display* display, double seconds);
 // Focuses the message and presses `key` (Return or Escape) to dismiss it;
 // there is no window manager to give it focus.
 bool dismissMessage(Display* display, Window message, unsigned long key = XK_Return);

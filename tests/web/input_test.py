@@ -79,8 +79,7 @@ def case_menu_clicks(args):
         assert not page.ended(), "the Escape that answered the message ended the program"
         choose_entry_by_clicks(page, 100, 300)
         expect_message(page, CHASE_OFF)
-        page.browser.click(*page.js("(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                                    "(document.getElementById('message-ok').getBoundingClientRect())"))
+        page.browser.click(*centre(page.box("#message-ok")))
         answered(page)
         page.step(2)
         assert_close(page.projection(), standard, "the standard view after the chase")

@@ -44,7 +44,7 @@ def case_page(args):
     for scale in (1, 2):
         with Page(page_path, scale) as page:
             assert page.js("document.title") == TITLE.format(author=author, email=email), page.js("document.title")
-            css = page.js("(r => [r.width, r.height])(canvas.getBoundingClientRect())")
+            css = page.box("#canvas")[2:]
             drawn = page.js("[canvas.width, canvas.height]")
             assert css == [WIDTH, HEIGHT], f"canvas of {css} CSS pixels"
             assert drawn == [WIDTH * scale, HEIGHT * scale], f"at {scale} device pixels per CSS pixel: drawn {drawn}"

@@ -5,7 +5,6 @@ presses), and a density changed while it runs.
     phones_test.py ENGINE CASE PAGE [REFERENCE_FOLDER]
     phones_test.py --cases ENGINE       the cases ENGINE runs, for CMake"""
 
-import json
 import math
 import os
 import re
@@ -26,10 +25,6 @@ LEFT_OUT = {
     "webkit": {"touch": NO_TOUCHES, "phone_input": NO_TOUCHES, "long_press": NO_TOUCHES, "cancelled_drag": NO_TOUCHES,
                "density": "WebKitGTK's density is set as it starts (GDK_SCALE), not changed while it runs"},
 }
-
-
-def canvas_box(page):
-    return page.js("(r => [r.left, r.top, r.width, r.height])(canvas.getBoundingClientRect())")
 
 
 def lit_rows_and_columns(pixels, width, height):
@@ -85,8 +80,7 @@ def case_touch(args):
         touch(*centre(menu["entries"][0]["box"]), 0.1)
         assert page.browser.wait_until("document.getElementById('message').open", 5), "a tap on the entry chose nothing"
         expect_message(page, CHASE_ON)
-        ok = page.js("(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                     "(document.getElementById('message-ok').getBoundingClientRect())")
+        ok = centre(page.box("#message-ok"))
         touch(*ok, 0.1)
         answered(page)
         assert page.browser_menus() == 0, "the browser's own context menu was shown"
@@ -109,7 +103,7 @@ def case_cancelled_drag(args):
     page_path, reference = args
     views = dict(aimed_views(reference))
     with Page(page_path, screen=PORTRAIT[1], mobile=True) as page:
-        box = canvas_box(page)
+        box = page.box("#canvas")
         start, end = window_place(box, 0, 0), window_place(box, 639, 479)
         page.browser.touch("touchStart", *start)
         page.browser.touch("touchMove", *end)
@@ -169,7 +163,7 @@ def case_phone(args):
         with Page(page_path, screen=screen, mobile=mobile, frames=0) as page:
             assert page.js("[innerWidth, visualViewport.scale]") == [width, 1], \
                 f"{what}: opened zoomed out: {page.js('[innerWidth, visualViewport.scale]')}"
-            box = canvas_box(page)
+            box = page.box("#canvas")
             assert box[:2] == [0, 0], f"{what}: the canvas at {box[:2]}, not at the top left"
             assert box[0] + box[2] <= width and box[1] + box[3] <= height, f"{what}: the canvas {box} is off the screen"
             line = page.js("""(() => {
@@ -270,7 +264,7 @@ def assert_finger_sized(page, what, name, selector):
     coarse = page.js("matchMedia('(pointer: coarse)').matches")
     assert coarse or web_support.engine != "chromium", f"{what}: Chromium's phone has no coarse pointer"
     if coarse:
-        height = page.js(f"document.querySelector({json.dumps(selector)}).getBoundingClientRect().height")
+        height = page.box(selector)[3]
         assert height >= FINGER, f"{what}: {name} is {height} CSS pixels tall, under {FINGER} for a finger"
 
 
@@ -285,7 +279,7 @@ def case_phone_input(args):
     for what, screen, mobile, _, _ in (PORTRAIT, LANDSCAPE, NARROWEST):
         width, height, scale = screen
         with Page(page_path, screen=screen, mobile=True) as page:
-            box = canvas_box(page)
+            box = page.box("#canvas")
             tapped = 0
             for (x, y), matrix in aimed:
                 place = touchable_place(page.browser, box, x, y)
@@ -312,22 +306,20 @@ def case_phone_input(args):
                 tap(page.browser, *centre(menu["entries"][0]["box"]))
                 assert page.browser.wait_until("document.getElementById('message').open", 5), \
                     f"{what}: a tap on the entry chose nothing"
-                dialog = page.js("(r => [r.left, r.top, r.width, r.height])"
-                                 "(document.getElementById('message').getBoundingClientRect())")
+                dialog = page.box("#message")
                 assert all(abs(a - b) <= 1 for a, b in zip(centre(dialog), centre(box))), \
                     f"{what}: the message {dialog} is not over the middle of the scene {box}"
                 assert dialog[0] >= 0 and dialog[0] + dialog[2] <= width, \
                     f"{what}: the message {dialog} is off the screen"
                 assert_finger_sized(page, what, "the message's OK", "#message-ok")
-                tap(page.browser, *centre(page.js("(r => [r.left, r.top, r.width, r.height])"
-                                                  "(document.getElementById('message-ok').getBoundingClientRect())")))
+                tap(page.browser, *centre(page.box("#message-ok")))
                 answered(page)
             assert page.browser_menus() == 0, f"{what}: the browser's own context menu was shown"
     # A small window on a desktop, scaled to three quarters: middle clicks.
     # The mouse gives whole CSS pixels, so each click is where the window
     # pixel is shown exactly.
     with Page(page_path, screen=(480, 400, 1)) as page:
-        assert canvas_box(page) == [0, 0, 480, 360]
+        assert page.box("#canvas") == [0, 0, 480, 360]
         for (x, y), matrix in aimed:
             if (x * 3) % 4 or (y * 3) % 4:
                 continue
@@ -345,7 +337,7 @@ def case_long_press(args):
     views = dict(aimed_views(reference))
     with Page(page_path, screen=PORTRAIT[1], mobile=True) as page:
         browser = page.browser
-        box = canvas_box(page)
+        box = page.box("#canvas")
         place = {at: window_place(box, *at) for at in ((0, 0), (320, 240), (639, 479))}
         # A tap aims, and opens no menu: the next long press opens the
         # only one, where it is held.
@@ -417,9 +409,8 @@ def case_resized(args):
                 assert time.monotonic() < deadline, \
                     f"{what}: the canvas kept its buffer of {page.js('[canvas.width, canvas.height]')}, not {drawn}"
             assert page.js("[canvas.width, canvas.height]") == list(drawn), f"{what}: drawn at the wrong size"
-            box = canvas_box(page)
-            dialog = page.js("(r => [r.left, r.top, r.width, r.height])"
-                             "(document.getElementById('message').getBoundingClientRect())")
+            box = page.box("#canvas")
+            dialog = page.box("#message")
             assert all(abs(a - b) <= 1 for a, b in zip(centre(dialog), centre(box))), \
                 f"{what}: the message {dialog} is not over the middle of the scene {box}"
             page.browser.key("Enter")

@@ -11,6 +11,7 @@ frame N is the same frame N as on the desktop; the page's WebGL calls are
 watched to count frames and to read the matrices it draws with."""
 
 import base64
+import json
 import math
 import os
 import re
@@ -177,6 +178,12 @@ class Page:
           return {box: box(menu), entries: Array.from(menu.querySelectorAll('[role=menuitem]'))
                                                  .map(e => ({label: e.textContent, box: box(e)}))};
         })()""")
+
+    def box(self, selector):
+        """The box of the element `selector` finds: left, top, width and
+        height in CSS pixels."""
+        return self.js("(r => [r.left, r.top, r.width, r.height])"
+                       f"(document.querySelector({json.dumps(selector)}).getBoundingClientRect())")
 
     def message(self):
         """The open message: caption, text, buttons and the focused element."""

@@ -269,21 +269,15 @@ TEST(Windows, TheKeysBelongToTheOpenMenuAndTheContextMenuKeysOpenIt)
         ASSERT_TRUE(running.waitForWindow(60));
         ASSERT_TRUE(waitUntil([&] { return running.geometry().width == scaled(640); }, 5));
         Display* x = running.connection();
-        const auto waitForMenu = [&] {
-            Window menu = 0;
-            waitUntil([&] { return (menu = openMenu(x)) != 0; }, 10);
-            return menu;
-        };
-        const auto menuCloses = [&] { return waitUntil([&] { return openMenu(x) == 0; }, 5); };
         const auto chosen = [&] {
-            Window message = 0;
-            return waitUntil([&] { return (message = messageWindow(x)) != 0; }, 10) && dismissMessage(x, message);
+            const Window message = waitForMessage(x, 10);
+            return message != 0 && dismissMessage(x, message);
         };
         running.pointAt(scaled(100), scaled(400));
 
         // The Menu key, then Return: the message, and the chase view.
         tapKey(x, XK_Menu);
-        Window menu = waitForMenu();
+        Window menu = waitForMenu(x, 10);
         ASSERT_NE(menu, 0u) << "the Menu key opens the menu";
         const Geometry window = running.geometry();
         const Geometry placed = geometryOf(x, menu);
@@ -297,13 +291,13 @@ TEST(Windows, TheKeysBelongToTheOpenMenuAndTheContextMenuKeysOpenIt)
 
         // Shift+F10; keys that do nothing; Escape.
         tapKeyWith(x, XK_Shift_L, XK_F10);
-        menu = waitForMenu();
+        menu = waitForMenu(x, 10);
         ASSERT_NE(menu, 0u) << "Shift+F10 opens the menu";
         for (const unsigned long key : {XK_a, XK_q, XK_F1, XK_Menu})
             tapKey(x, key);
         EXPECT_TRUE(showsItsEntry(x, menu, windowsMenuPaper, true)) << "still open, its entry highlighted";
         tapKey(x, XK_Escape);
-        EXPECT_TRUE(menuCloses()) << "Escape closes the menu";
+        EXPECT_TRUE(waitForMenuToClose(x, 5)) << "Escape closes the menu";
 
         // Opened by a click, away from the entry: the arrows and End
         // highlight it, the pointer's move takes the highlight; Space chooses.
@@ -324,12 +318,12 @@ TEST(Windows, TheKeysBelongToTheOpenMenuAndTheContextMenuKeysOpenIt)
         // Opened by a held press, Escape; by the Menu key, Tab.
         ASSERT_NE(openMenuAt(running, scaled(200), scaled(150), 10), 0u);
         tapKey(x, XK_Escape);
-        EXPECT_TRUE(menuCloses()) << "Escape closes the menu while the button is held";
+        EXPECT_TRUE(waitForMenuToClose(x, 5)) << "Escape closes the menu while the button is held";
         releaseButton(x, 3);
         tapKey(x, XK_Menu);
-        ASSERT_NE(waitForMenu(), 0u);
+        ASSERT_NE(waitForMenu(x, 10), 0u);
         tapKey(x, XK_Tab);
-        EXPECT_TRUE(menuCloses()) << "Tab closes the menu";
+        EXPECT_TRUE(waitForMenuToClose(x, 5)) << "Tab closes the menu";
         FrameCounter frames(x, running.window);
         EXPECT_EQ(frames.waitForFrames(3, 30), 3) << "the program draws on";
         EXPECT_EQ(messageWindow(x), 0u);
