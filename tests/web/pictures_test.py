@@ -45,7 +45,7 @@ def case_motion(args):
         assert w[12:15] == d[12:15], f"frame {frame}: the teapot at {w[12:15]} on the page, {d[12:15]} on Mesa"
         places += 1
         # How it is turned: the same angle, computed on each side in single
-        # precision (Mesa in C, the emulation in JavaScript).
+        # precision (Mesa in C, the page's own GL in WebAssembly).
         assert_close(w, d, f"frame {frame}: the teapot's model-view matrix", tolerance=1e-6)
         turns += w == d
     print(f"{places} frames: the teapot's position identical to the bit in every frame, its whole matrix in {turns}")
